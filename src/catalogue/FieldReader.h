@@ -1,0 +1,64 @@
+#pragma once
+
+#include "FileFailure.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+
+// Reads the comma-separated text fields of one catalogue file, front to back, one at a time.
+//
+// The syntax, shared by every catalogue file:
+//  - a field ends at a comma or at a line end (CR LF, a lone CR or a lone LF); the separator
+//    is consumed with the field;
+//  - spaces before a field are skipped, spaces after an unquoted field are dropped;
+//  - a field that begins with a double quote runs to the next double quote, line ends and
+//    commas included; whatever follows the closing quote up to the separator is dropped;
+//  - blank lines (nothing but spaces) yield no field, so a file may end in any number of them;
+//  - a comma always promises a field: "a," ends in an empty field, even at the end of the file.
+//
+// A file that is valid UTF-8 is decoded as UTF-8 (a byte-order mark at its start dropped);
+// any other as Windows-1252. The file is read through a fixed-size buffer, so memory depends
+// on the longest field, never on the size of the file.
+class FieldReader {
+public:
+    // Opens the file; throws FileFailure, with FileNotFound when the file does not exist.
+    explicit FieldReader(const QString& path);
+    FieldReader(const FieldReader&) = delete;
+    FieldReader& operator=(const FieldReader&) = delete;
+
+    // True when nothing but blank lines remains to be read and no comma promised a field.
+    bool AtEnd();
+    // The next field; throws FileFailure with InputPastEndOfFile when the file ends before a
+    // field could be read or inside a quoted field.
+    QString ReadField();
+    void close();
+
+    const QString& path() const { return path_; }
+
+private:
+    static constexpr int EndOfInput = -1;
+
+    int peek();
+    bool refill();
+    void chooseEncoding();
+    void skipBlankLines();
+    void skipSpaces();
+    void readUnquoted();
+    void readQuoted();
+    void skipToSeparator();
+    void consumeSeparator();
+    [[noreturn]] void failRead() const;
+
+    QString path_;
+    QFile file_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qsizetype end_ = 0;
+    bool eof_ = false;
+    QByteArray field_;
+    QStringDecoder decoder_;
+    bool atLineStart_ = true;
+    bool fieldPromised_ = false;
+};

@@ -1,0 +1,16 @@
+#include "NameList.h"
+
+#include "FieldReader.h"
+
+NameList ReadNameList(const QString& path)
+{
+    NameList list;
+    try {
+        FieldReader reader(path);
+        while (!reader.AtEnd())
+            list.entries.append(reader.ReadField());
+    } catch (const FileFailure& failure) {
+        list.failure = failure;
+    }
+    return list;
+}

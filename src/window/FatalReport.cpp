@@ -1,0 +1,96 @@
+#include "FatalReport.h"
+
+#include "FileFailure.h"
+#include "MessageBoxes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+FatalExit& fatalExit()
+{
+    static FatalExit instance;
+    return instance;
+}
+
+QString advice(const FileFailure& failure)
+{
+    const QString name = QFileInfo(failure.path()).fileName();
+    switch (failure.code()) {
+    case FailureCode::FileNotFound:
+        if (name == u"countries.txt" || name == u"years.txt")
+            return QStringLiteral(
+                "Start ZRV with its catalogue folder, the folder that holds \"countries.txt\" "
+                "and \"years.txt\", as its working folder (for a shortcut, its \"Start in\" "
+                "folder).");
+        if (name == u"Nopic.bmp")
+            return QStringLiteral(
+                "Put a picture named \"Nopic.bmp\" back into the catalogue folder.");
+        if (name.endsWith(u".spt"))
+            return QStringLiteral(
+                "Put the sight file back into the \"Sights\" folder, or choose another sight.");
+        return QStringLiteral("Put the missing file back into the catalogue folder.");
+    case FailureCode::InputPastEndOfFile:
+        return QStringLiteral(
+            "Mend the file in a text editor: every record needs its fighter, year and sight, "
+            "and every opening quote its closing quote.");
+    case FailureCode::PermissionDenied:
+        return QStringLiteral(
+            "Start ZRV with the rights to write into the simulator's folder, or move the "
+            "simulator out of a protected folder.");
+    case FailureCode::PathFileAccessError:
+        return QStringLiteral(
+            "Make sure the file is an ordinary file that you may open and that no other program, "
+            "such as the simulator, is holding it.");
+    case FailureCode::DeviceIOError:
+        return QStringLiteral("Check the disk that holds the file.");
+    }
+    return {};
+}
+
+} // namespace
+
+QString FatalReportText(const FileFailure& failure)
+{
+    return QStringLiteral("ZRV has to close.\n\nFile: %1\nProblem: %2 (error %3).\n\n%4\nThen "
+                          "start ZRV again.")
+        .arg(QDir::toNativeSeparators(failure.path()), failure.reason())
+        .arg(static_cast<int>(failure.code()))
+        .arg(advice(failure));
+}
+
+QString FatalReportText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileFailure& fileFailure) {
+        return FatalReportText(fileFailure);
+    } catch (const std::exception& other) {
+        return QStringLiteral("ZRV has to close after an unexpected failure: %1")
+            .arg(QString::fromLocal8Bit(other.what()));
+    } catch (...) {
+        return QStringLiteral("ZRV has to close after an unexpected failure.");
+    }
+}
+
+void SetFatalExit(FatalExit exit)
+{
+    fatalExit() = std::move(exit);
+}
+
+void ReportFatalFailure(QWidget* parent, std::exception_ptr failure)
+{
+    AskUser({parent, QMessageBox::Critical, QStringLiteral("ZRV"), FatalReportText(failure),
+             QMessageBox::Ok, QMessageBox::Ok});
+    if (fatalExit()) {
+        fatalExit()(FatalExitStatus);
+        return;
+    }
+    // At once: no further events, no destructors that might touch a half-built window.
+    std::fflush(nullptr);
+    std::_Exit(FatalExitStatus);
+}

@@ -1,0 +1,159 @@
+#include "Form1.h"
+
+#include "ChoiceBox.h"
+#include "FatalReport.h"
+#include "Fonts.h"
+#include "NameList.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QFont windowFont(const QString& family, qreal points, bool italic = false)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(true);
+    font.setItalic(italic);
+    return font;
+}
+
+template <typename Control>
+Control* place(Control* control, const char* name, QRect twipsGeometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(twipsGeometry);
+    return control;
+}
+
+} // namespace
+
+template <typename Steps> void Form1::runHandler(Steps&& steps)
+{
+    try {
+        steps();
+    } catch (...) {
+        ReportFatalFailure(this, std::current_exception());
+    }
+}
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    InstallFontSubstitutes();
+    setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("  ZRV "));
+    setWindowIcon(QIcon(QStringLiteral(":/zrv-icon.xpm")));
+    setFixedSize(Twips(8115), Twips(5505));
+    buildControls();
+    setTabOrder();
+}
+
+void Form1::buildControls()
+{
+    const QString sansSerif = QStringLiteral("MS Sans Serif");
+
+    Label1 = place(new QLabel(QStringLiteral("Select the plane you'll fly:"), this), "Label1",
+                   TwipsRect(2880, 45, 2850, 285));
+    Label1->setFont(windowFont(sansSerif, 9.75));
+
+    Frame1 = place(new QGroupBox(QStringLiteral("AIR FORCE / COUNTRY:"), this), "Frame1",
+                   TwipsRect(270, 405, 3705, 2400));
+    Combo1 = place(new ChoiceBox(Frame1), "Combo1", TwipsRect(135, 225, 3390, 315));
+
+    Frame2 = place(new QGroupBox(QStringLiteral("FIGHTER:"), this), "Frame2",
+                   TwipsRect(4275, 405, 3570, 2445));
+    Combo2 = place(new ChoiceBox(Frame2), "Combo2", TwipsRect(270, 225, 3030, 315));
+
+    Frame3 = place(new QGroupBox(QStringLiteral("YEAR: "), this), "Frame3",
+                   TwipsRect(270, 3060, 1815, 1950));
+    Combo3 = place(new ChoiceBox(Frame3), "Combo3", TwipsRect(135, 270, 1545, 315));
+
+    Image1 = place(new QLabel(this), "Image1", TwipsRect(2295, 3285, 1500, 1500));
+    Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Image1->setScaledContents(true);
+
+    Command1 = place(new QPushButton(QStringLiteral("Load Gunsight"), this), "Command1",
+                     TwipsRect(5355, 3105, 1545, 555));
+    Command1->setFont(windowFont(sansSerif, 8.25));
+
+    Label2 = place(new QLabel(this), "Label2", TwipsRect(4365, 3870, 3525, 375));
+    Label2->setFont(windowFont(sansSerif, 9.75));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette resultPalette = Label2->palette();
+    resultPalette.setColor(QPalette::Window, resultPalette.color(QPalette::Base));
+    Label2->setPalette(resultPalette);
+    Label2->setAutoFillBackground(true);
+
+    Command2 = place(new QPushButton(QStringLiteral("EXIT"), this), "Command2",
+                     TwipsRect(5355, 4455, 1545, 510));
+    Command2->setFont(windowFont(QStringLiteral("Arial"), 12, true));
+
+    Command3 = place(new QPushButton(QStringLiteral("Reset"), this), "Command3",
+                     TwipsRect(2475, 4905, 1185, 555));
+    Command3->setFont(windowFont(sansSerif, 9.75));
+
+    Label3 = place(new QLabel(QStringLiteral("\u00A9 ZRV 2026"), this), "Label3",
+                   TwipsRect(6300, 5130, 1635, 285));
+    Label3->setFont(windowFont(sansSerif, 9.75, true));
+    Label3->setAlignment(Qt::AlignCenter);
+    QPalette creditPalette = Label3->palette();
+    creditPalette.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    Label3->setPalette(creditPalette);
+
+    for (QWidget* hidden : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
+                            static_cast<QWidget*>(Image1), static_cast<QWidget*>(Command1),
+                            static_cast<QWidget*>(Label2), static_cast<QWidget*>(Command2)})
+        hidden->hide();
+
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+void Form1::setTabOrder()
+{
+    // Only the lists and buttons take focus; their order follows the window's tab indexes.
+    const QWidget* const order[] = {Combo2, Command1, Combo1, Combo3, Command2, Command3};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+void Form1::appendEntries(ChoiceBox* list, const NameList& names)
+{
+    list->appendEntries(names.entries);
+    if (names.failure)
+        throw *names.failure;
+}
+
+void Form1::Form_Load()
+{
+    runHandler([this] {
+        show();
+        Combo1->setFocus();
+        state_.folders = DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
+        appendEntries(Combo1, ReadNameList(state_.folders.countriesList()));
+        appendEntries(Combo3, ReadNameList(state_.folders.yearsList()));
+    });
+}
+
+void Form1::Command2_Click()
+{
+    QCoreApplication::quit();
+}
+
+void Form1::Command3_Click()
+{
+    runHandler([this] {
+        // No data file stays open from one event to the next, so none needs closing here.
+        hide();
+        deleteLater();
+        auto* reloaded = new Form1;
+        reloaded->Form_Load();
+    });
+}

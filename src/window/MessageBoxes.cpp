@@ -1,0 +1,29 @@
+#include "MessageBoxes.h"
+
+namespace {
+MessageResponder& responder()
+{
+    static MessageResponder instance;
+    return instance;
+}
+} // namespace
+
+void SetMessageResponder(MessageResponder newResponder)
+{
+    responder() = std::move(newResponder);
+}
+
+QMessageBox::StandardButton AskUser(const MessageRequest& request)
+{
+    if (responder())
+        return responder()(request);
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    box.setDefaultButton(request.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text)
+{
+    return AskUser({parent, QMessageBox::Critical, QStringLiteral("ZRV"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});
+}

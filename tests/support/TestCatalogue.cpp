@@ -1,0 +1,49 @@
+#include "TestCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+void WriteFileOrFail(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write test fixture " + path.toStdString());
+}
+
+TestCatalogue::TestCatalogue() : previousWorkingFolder_(QDir::currentPath())
+{
+    if (!root_.isValid() || !QDir(root_.path()).mkdir(QStringLiteral("tool")) ||
+        !QDir::setCurrent(dataFolder()))
+        throw std::runtime_error("cannot set up a scratch catalogue folder");
+}
+
+TestCatalogue::~TestCatalogue()
+{
+    QDir::setCurrent(previousWorkingFolder_);
+}
+
+QString TestCatalogue::simFolder() const
+{
+    return root_.path();
+}
+
+QString TestCatalogue::dataFolder() const
+{
+    return root_.path() + QStringLiteral("/tool");
+}
+
+QString TestCatalogue::write(const QString& relativePath, const QByteArray& content) const
+{
+    const QString path = dataFolder() + u'/' + relativePath;
+    WriteFileOrFail(path, content);
+    return path;
+}
+
+void TestCatalogue::remove(const QString& relativePath) const
+{
+    QFile::remove(dataFolder() + u'/' + relativePath);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A scratch simulator folder with a catalogue folder "tool" inside it; while it exists the
+// catalogue folder is the working folder, as when the program is started from its shortcut.
+class TestCatalogue {
+public:
+    TestCatalogue();
+    ~TestCatalogue();
+    TestCatalogue(const TestCatalogue&) = delete;
+    TestCatalogue& operator=(const TestCatalogue&) = delete;
+
+    QString simFolder() const;
+    QString dataFolder() const;
+    // Writes a file below the catalogue folder, creating its folders; returns its path.
+    QString write(const QString& relativePath, const QByteArray& content) const;
+    void remove(const QString& relativePath) const;
+
+private:
+    QTemporaryDir root_;
+    QString previousWorkingFolder_;
+};
+
+// Writes a file or fails the test: a test's fixture that silently failed to appear would make
+// the test check something else.
+void WriteFileOrFail(const QString& path, const QByteArray& content);

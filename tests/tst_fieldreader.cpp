@@ -1,0 +1,182 @@
+#include "FieldReader.h"
+#include "NameList.h"
+#include "TestCatalogue.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestFieldReader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void readsFields_data();
+    void readsFields();
+    void decodes_data();
+    void decodes();
+    void failsToOpen_data();
+    void failsToOpen();
+    void readsFieldsAcrossItsBuffer();
+    void readsRecordsFieldByField();
+    void failsPastTheEnd();
+
+private:
+    QString fixture(const QByteArray& content);
+    std::unique_ptr<QTemporaryDir> dir_;
+    int fixtures_ = 0;
+};
+
+void TestFieldReader::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+QString TestFieldReader::fixture(const QByteArray& content)
+{
+    const QString path = dir_->filePath(QStringLiteral("list%1.txt").arg(++fixtures_));
+    WriteFileOrFail(path, content);
+    return path;
+}
+
+using Code = FailureCode;
+Q_DECLARE_METATYPE(FailureCode)
+
+void TestFieldReader::readsFields_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("failure"); // 0: none
+
+    auto row = [](const char* name, const QByteArray& content, const QStringList& fields,
+                  int failure = 0) { QTest::newRow(name) << content << fields << failure; };
+
+    row("CR LF lines, final line end adds nothing", "RAF\r\nLuftwaffe\r\n", {"RAF", "Luftwaffe"});
+    row("lone LF", "RAF\nLuftwaffe\n", {"RAF", "Luftwaffe"});
+    row("lone CR", "RAF\rLuftwaffe\r", {"RAF", "Luftwaffe"});
+    row("no final line end", "RAF\r\nLuftwaffe", {"RAF", "Luftwaffe"});
+    row("commas separate entries on one line", "RAF,Luftwaffe\r\nVVS", {"RAF", "Luftwaffe", "VVS"});
+    row("quoted comma kept, quotes dropped", "\"Spitfire, Mk I\"\r\n", {"Spitfire, Mk I"});
+    row("quoted spaces and line ends kept", "\"  two\r\nlines \",x", {"  two\r\nlines ", "x"});
+    row("leading spaces skipped", "   RAF,   Luftwaffe", {"RAF", "Luftwaffe"});
+    row("trailing spaces of unquoted field dropped", "RAF   ,Luftwaffe  \r\n", {"RAF", "Luftwaffe"});
+    row("inner spaces kept", "Armée de l'Air\r\n", {"Armée de l'Air"});
+    row("text after closing quote dropped", "\"Bf 109\" E-4,1940\r\n", {"Bf 109", "1940"});
+    row("blank lines yield nothing", "\r\nRAF\r\n\r\n  \r\nVVS\r\n\r\n\r\n", {"RAF", "VVS"});
+    row("adjacent commas yield an empty field", "a,,b", {"a", "", "b"});
+    row("comma before line end yields an empty field", "a,\r\nb", {"a", "", "b"});
+    row("comma at end of file yields an empty field", "a,", {"a", ""});
+    row("empty quoted field", "\"\",b", {"", "b"});
+    row("tab is not skipped", "\tRAF", {"\tRAF"});
+    row("empty file", "", {});
+    row("only blank lines", "\r\n  \n\r", {});
+    row("unterminated quote fails after earlier fields", "RAF\r\n\"VVS\r\n", {"RAF"},
+        int(Code::InputPastEndOfFile));
+    row("NUL bytes are ordinary characters", QByteArray("a\0b,c", 5), {QString(QChar(u'a')) + QChar(0) + u'b', "c"});
+}
+
+void TestFieldReader::readsFields()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, failure);
+    const NameList list = ReadNameList(fixture(content));
+    QTEST(list.entries, "fields");
+    QCOMPARE(list.failure ? int(list.failure->code()) : 0, failure);
+}
+
+void TestFieldReader::decodes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Windows-1252") << QByteArray("Arm\xE9\x65 de l'Air") << QStringLiteral("Armée de l'Air");
+    QTest::newRow("Windows-1252 upper half") << QByteArray("\x80\x9F\xDF") << QStringLiteral("€Ÿß");
+    QTest::newRow("UTF-8") << QByteArray("Arm\xC3\xA9\x65 de l'Air") << QStringLiteral("Armée de l'Air");
+    QTest::newRow("UTF-8 with byte-order mark")
+        << QByteArray("\xEF\xBB\xBF\"S\xC3\xB8r\"") << QStringLiteral("Sør");
+    // One byte that cannot be UTF-8 makes the whole file Windows-1252, earlier fields too.
+    QTest::newRow("UTF-8 look-alike with a stray byte")
+        << QByteArray("\xC3\xA9,\xE9") << QStringLiteral("Ã©");
+    QTest::newRow("UTF-8 cut short at the end")
+        << QByteArray("\xC3\xA9,\xC3") << QStringLiteral("Ã©");
+}
+
+void TestFieldReader::decodes()
+{
+    QFETCH(QByteArray, content);
+    FieldReader reader(fixture(content));
+    QTEST(reader.ReadField(), "expected");
+}
+
+void TestFieldReader::failsToOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isDirectory");
+    QTest::addColumn<FailureCode>("code");
+    QTest::newRow("missing file") << "missing.txt" << false << Code::FileNotFound;
+    QTest::newRow("missing folder") << "nowhere/missing.txt" << false << Code::FileNotFound;
+    QTest::newRow("a folder, not a file") << "folder.txt" << true << Code::PathFileAccessError;
+}
+
+void TestFieldReader::failsToOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isDirectory);
+    const QString path = dir_->filePath(name);
+    if (isDirectory)
+        QVERIFY(QDir().mkdir(path));
+    const NameList list = ReadNameList(path);
+    QVERIFY(list.entries.isEmpty());
+    QVERIFY(list.failure);
+    QTEST(list.failure->code(), "code");
+    QCOMPARE(list.failure->path(), path);
+    QVERIFY(!list.failure->reason().isEmpty());
+}
+
+void TestFieldReader::readsFieldsAcrossItsBuffer()
+{
+    // Fields of every length around the reader's buffer size, quoted and unquoted, so that
+    // fields, quotes and CR LF pairs fall across every refill.
+    QByteArray content;
+    QStringList expected;
+    for (int length : {1, 3, 65535, 65536, 65537, 200000}) {
+        const QByteArray plain(length, 'x');
+        const QByteArray quoted = QByteArray(length, 'q').replace(length / 2, 1, ",");
+        content += plain + "\r\n\"" + quoted + "\"\r\n";
+        expected << QString::fromLatin1(plain) << QString::fromLatin1(quoted);
+    }
+    for (int pad = 0; pad < 8; ++pad) {
+        content += QByteArray(65536 - 3 - pad, ' ') + "ab\r\n";
+        expected << QStringLiteral("ab");
+    }
+    const NameList list = ReadNameList(fixture(content));
+    QVERIFY(!list.failure);
+    QCOMPARE(list.entries.size(), expected.size());
+    QCOMPARE(list.entries, expected);
+}
+
+void TestFieldReader::readsRecordsFieldByField()
+{
+    FieldReader reader(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n"));
+    QVERIFY(!reader.AtEnd());
+    QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
+    QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
+    QCOMPARE(reader.ReadField(), QStringLiteral("  GM2"));
+    QVERIFY(reader.AtEnd());
+}
+
+void TestFieldReader::failsPastTheEnd()
+{
+    FieldReader reader(fixture("Spitfire I,1940\r\n"));
+    QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
+    QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
+    try {
+        reader.ReadField();
+        QFAIL("a field was read past the end of the file");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), Code::InputPastEndOfFile);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFieldReader)
+#include "tst_fieldreader.moc"
