@@ -13,6 +13,7 @@ enum class FailureCode : int {
     InputPastEndOfFile = 62,
     PermissionDenied = 70,
     PathFileAccessError = 75,
+    InvalidPicture = 481,
 };
 
 // A failed operation on one file: what went wrong (the code), with which file, and why in

@@ -46,6 +46,8 @@ QString advice(const FileFailure& failure)
         return QStringLiteral(
             "Make sure the file is an ordinary file that you may open and that no other program, "
             "such as the simulator, is holding it.");
+    case FailureCode::InvalidPicture:
+        return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.");
     case FailureCode::DeviceIOError:
         return QStringLiteral("Check the disk that holds the file.");
     }

@@ -1,9 +1,13 @@
 #include "Form1.h"
 
 #include "ChoiceBox.h"
+#include "CountryFile.h"
 #include "FatalReport.h"
 #include "Fonts.h"
+#include "GunsightInstall.h"
+#include "MessageBoxes.h"
 #include "NameList.h"
+#include "PreviewPicture.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -14,14 +18,20 @@
 
 namespace {
 
-QFont windowFont(const QString& family, qreal points, bool italic = false)
+QFont windowFont(const QString& family, qreal points, bool italic = false, bool bold = true)
 {
     QFont font(family);
     font.setPointSizeF(points);
-    font.setBold(true);
+    font.setBold(bold);
     font.setItalic(italic);
     return font;
 }
+
+// A frame's caption sits on its top border line, so that the list placed below the caption
+// clears it, whatever the widget style draws by default.
+const char* const FrameStyle = "QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
+                               "QGroupBox::title { subcontrol-origin: margin; left: 6px;"
+                               " padding: 0 2px; }";
 
 template <typename Control>
 Control* place(Control* control, const char* name, QRect twipsGeometry)
@@ -50,6 +60,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("  ZRV "));
     setWindowIcon(QIcon(QStringLiteral(":/zrv-icon.xpm")));
     setFixedSize(Twips(8115), Twips(5505));
+    // The default font of such windows, which the controls without a font of their own use.
+    setFont(windowFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
     buildControls();
     setTabOrder();
 }
@@ -107,11 +119,18 @@ void Form1::buildControls()
     creditPalette.setColor(QPalette::WindowText, QColor(0, 0, 192));
     Label3->setPalette(creditPalette);
 
+    for (QGroupBox* frame : {Frame1, Frame2, Frame3})
+        frame->setStyleSheet(QLatin1String(FrameStyle));
+
     for (QWidget* hidden : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
                             static_cast<QWidget*>(Image1), static_cast<QWidget*>(Command1),
                             static_cast<QWidget*>(Label2), static_cast<QWidget*>(Command2)})
         hidden->hide();
 
+    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
+    connect(Combo2, &QComboBox::activated, this, &Form1::Combo2_Click);
+    connect(Combo3, &QComboBox::activated, this, &Form1::Combo3_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
@@ -139,6 +158,80 @@ void Form1::Form_Load()
         state_.folders = DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
         appendEntries(Combo1, ReadNameList(state_.folders.countriesList()));
         appendEntries(Combo3, ReadNameList(state_.folders.yearsList()));
+    });
+}
+
+void Form1::Combo1_Click()
+{
+    runHandler([this] {
+        state_.CurrentCountry = Combo1->pickedEntry();
+        Combo2->clear();
+        Combo2->clearEditText();
+        const FighterList list = ReadFighterList(state_.folders.countryFile(state_.CurrentCountry));
+        Combo2->appendEntries(list.fighters);
+        if (!list.failure) {
+            Frame2->show();
+            return;
+        }
+        const QString message = list.failure->isFileNotFound()
+                                    ? QStringLiteral("Country file not found!")
+                                    : QStringLiteral("Country file may be corrupted!");
+        if (ShowMessage(this, message) == QMessageBox::Ok) {
+            Frame1->hide();
+            Command3->setFocus();
+        }
+    });
+}
+
+void Form1::Combo2_Click()
+{
+    state_.CurrentFighter = Combo2->pickedEntry();
+    Frame3->show();
+}
+
+void Form1::Combo3_Click()
+{
+    runHandler([this] {
+        state_.CurrentYear = Combo3->pickedEntry();
+        // Unguarded: a country file that went missing or bad since it was chosen is fatal.
+        const std::optional<QString> sight =
+            FindSight(state_.folders.countryFile(state_.CurrentCountry), state_.CurrentFighter,
+                      state_.CurrentYear);
+        if (!sight) {
+            if (ShowMessage(this, QStringLiteral("No plane/year match found!")) == QMessageBox::Ok)
+                Command3->setFocus();
+            return;
+        }
+        state_.CurrentSight = *sight;
+        LoadPreview();
+    });
+}
+
+void Form1::LoadPreview()
+{
+    Image1->show();
+    QImage picture;
+    try {
+        picture = ReadPreviewPicture(state_.folders.sightPicture(state_.CurrentSight));
+    } catch (const FileFailure&) {
+        // Missing or unreadable alike: the placeholder, never the picture of an earlier sight
+        // while "Load Gunsight" would install this one. The placeholder itself is unguarded.
+        picture = ReadPreviewPicture(state_.folders.placeholderPicture());
+    }
+    Image1->setPixmap(QPixmap::fromImage(picture));
+    Command1->show();
+    Command1->setFocus();
+}
+
+void Form1::Command1_Click()
+{
+    runHandler([this] {
+        InstallGunsight(state_.folders.sightFile(state_.CurrentSight),
+                        state_.folders.gunsightTarget());
+        Label2->setText(state_.CurrentSight + QStringLiteral(" Loaded"));
+        Label2->show();
+        Command2->show();
+        Command2->setFocus();
     });
 }
 

@@ -26,6 +26,10 @@ public:
     const SelectionState& selection() const { return state_; }
 
 private slots:
+    void Combo1_Click();
+    void Combo2_Click();
+    void Combo3_Click();
+    void Command1_Click();
     void Command2_Click();
     void Command3_Click();
 
@@ -33,6 +37,7 @@ private:
     void buildControls();
     void setTabOrder();
     void appendEntries(ChoiceBox* list, const NameList& names);
+    void LoadPreview();
 
     // Runs one handler's steps; whatever they throw goes to the fatal failure report.
     template <typename Steps> void runHandler(Steps&& steps);

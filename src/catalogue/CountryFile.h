@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FileFailure.h"
+
+#include <QStringList>
+
+#include <optional>
+
+class FieldReader;
+
+// One record of a country file: which sight a fighter uses in a year.
+struct CountryRecord {
+    QString fighter;
+    QString year;
+    QString sight; // base name of the sight's ".bmp" and ".spt" in the Sights folder
+};
+
+CountryRecord ReadCountryRecord(FieldReader& reader);
+
+// The fighters of a country file in file order, each run of records of one fighter listed
+// once, and the failure that ended the read early, if one did.
+struct FighterList {
+    QStringList fighters;
+    std::optional<FileFailure> failure;
+};
+
+FighterList ReadFighterList(const QString& path);
+
+// The sight of the first record for this fighter and year; nothing after it is read.
+// Throws FileFailure when the file cannot be opened or ends before a match is found.
+std::optional<QString> FindSight(const QString& path, const QString& fighter,
+                                 const QString& year);
