@@ -7,7 +7,8 @@
 #include <QTest>
 
 // Typing into a list's edit field must pick nothing; picking with the keys must.
-class TestChoiceBox : public QObject {
+class TestChoiceBox : public QObject
+{
     Q_OBJECT
 private slots:
     void init();

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestFieldReader : public QObject {
+class TestFieldReader : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -59,7 +60,8 @@ void TestFieldReader::readsFields_data()
     row("quoted comma kept, quotes dropped", "\"Spitfire, Mk I\"\r\n", {"Spitfire, Mk I"});
     row("quoted spaces and line ends kept", "\"  two\r\nlines \",x", {"  two\r\nlines ", "x"});
     row("leading spaces skipped", "   RAF,   Luftwaffe", {"RAF", "Luftwaffe"});
-    row("trailing spaces of unquoted field dropped", "RAF   ,Luftwaffe  \r\n", {"RAF", "Luftwaffe"});
+    row("trailing spaces of unquoted field dropped", "RAF   ,Luftwaffe  \r\n",
+        {"RAF", "Luftwaffe"});
     row("inner spaces kept", "Armée de l'Air\r\n", {"Armée de l'Air"});
     row("text after closing quote dropped", "\"Bf 109\" E-4,1940\r\n", {"Bf 109", "1940"});
     row("blank lines yield nothing", "\r\nRAF\r\n\r\n  \r\nVVS\r\n\r\n\r\n", {"RAF", "VVS"});
@@ -72,7 +74,8 @@ void TestFieldReader::readsFields_data()
     row("only blank lines", "\r\n  \n\r", {});
     row("unterminated quote fails after earlier fields", "RAF\r\n\"VVS\r\n", {"RAF"},
         int(Code::InputPastEndOfFile));
-    row("NUL bytes are ordinary characters", QByteArray("a\0b,c", 5), {QString(QChar(u'a')) + QChar(0) + u'b', "c"});
+    row("NUL bytes are ordinary characters", QByteArray("a\0b,c", 5),
+        {QString(QChar(u'a')) + QChar(0) + u'b', "c"});
 }
 
 void TestFieldReader::readsFields()
@@ -89,9 +92,11 @@ void TestFieldReader::decodes_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("Windows-1252") << QByteArray("Arm\xE9\x65 de l'Air") << QStringLiteral("Armée de l'Air");
+    QTest::newRow("Windows-1252") << QByteArray("Arm\xE9\x65 de l'Air")
+                                  << QStringLiteral("Armée de l'Air");
     QTest::newRow("Windows-1252 upper half") << QByteArray("\x80\x9F\xDF") << QStringLiteral("€Ÿß");
-    QTest::newRow("UTF-8") << QByteArray("Arm\xC3\xA9\x65 de l'Air") << QStringLiteral("Armée de l'Air");
+    QTest::newRow("UTF-8") << QByteArray("Arm\xC3\xA9\x65 de l'Air")
+                           << QStringLiteral("Armée de l'Air");
     QTest::newRow("UTF-8 with byte-order mark")
         << QByteArray("\xEF\xBB\xBF\"S\xC3\xB8r\"") << QStringLiteral("Sør");
     // One byte that cannot be UTF-8 makes the whole file Windows-1252, earlier fields too.

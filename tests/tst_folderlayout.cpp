@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-class TestFolderLayout : public QObject {
+class TestFolderLayout : public QObject
+{
     Q_OBJECT
 private slots:
     void derivesFolders_data();
@@ -21,23 +22,32 @@ void TestFolderLayout::derivesFolders_data()
 
     const QChar bs = u'\\';
     const QChar sl = u'/';
-    QTest::newRow("windows folder") << "D:\\Flight\\Tool" << bs << "D:\\Flight\\" << "D:\\Flight\\Tool"
+    QTest::newRow("windows folder") << "D:\\Flight\\Tool" << bs << "D:\\Flight\\"
+                                    << "D:\\Flight\\Tool"
                                     << "D:\\Flight\\Tool\\Sights\\";
-    QTest::newRow("windows drive root") << "C:\\" << bs << "C:\\" << "C:" << "C:\\Sights\\";
-    QTest::newRow("only the last separator counts")
-        << "D:\\a\\b\\c" << bs << "D:\\a\\b\\" << "D:\\a\\b\\c" << "D:\\a\\b\\c\\Sights\\";
+    QTest::newRow("windows drive root") << "C:\\" << bs << "C:\\"
+                                        << "C:"
+                                        << "C:\\Sights\\";
+    QTest::newRow("only the last separator counts") << "D:\\a\\b\\c" << bs << "D:\\a\\b\\"
+                                                    << "D:\\a\\b\\c"
+                                                    << "D:\\a\\b\\c\\Sights\\";
     QTest::newRow("spaces and punctuation kept")
         << "C:\\Program Files (x86)\\EAW 1.2\\ZRV, sights!" << bs
-        << "C:\\Program Files (x86)\\EAW 1.2\\" << "C:\\Program Files (x86)\\EAW 1.2\\ZRV, sights!"
+        << "C:\\Program Files (x86)\\EAW 1.2\\"
+        << "C:\\Program Files (x86)\\EAW 1.2\\ZRV, sights!"
         << "C:\\Program Files (x86)\\EAW 1.2\\ZRV, sights!\\Sights\\";
-    QTest::newRow("slash is plain text on windows")
-        << "D:\\sim/x\\tool/y" << bs << "D:\\sim/x\\" << "D:\\sim/x\\tool/y"
-        << "D:\\sim/x\\tool/y\\Sights\\";
-    QTest::newRow("posix folder") << "/home/u/sim/tool" << sl << "/home/u/sim/" << "/home/u/sim/tool"
+    QTest::newRow("slash is plain text on windows") << "D:\\sim/x\\tool/y" << bs << "D:\\sim/x\\"
+                                                    << "D:\\sim/x\\tool/y"
+                                                    << "D:\\sim/x\\tool/y\\Sights\\";
+    QTest::newRow("posix folder") << "/home/u/sim/tool" << sl << "/home/u/sim/"
+                                  << "/home/u/sim/tool"
                                   << "/home/u/sim/tool/Sights/";
-    QTest::newRow("posix root") << "/" << sl << "/" << "" << "/Sights/";
-    QTest::newRow("no separator stays beside the catalogue")
-        << "tool" << sl << "tool/" << "tool" << "tool/Sights/";
+    QTest::newRow("posix root") << "/" << sl << "/"
+                                << ""
+                                << "/Sights/";
+    QTest::newRow("no separator stays beside the catalogue") << "tool" << sl << "tool/"
+                                                             << "tool"
+                                                             << "tool/Sights/";
 }
 
 void TestFolderLayout::derivesFolders()
@@ -58,11 +68,12 @@ void TestFolderLayout::buildsFileNames_data()
     const FolderLayout w = DeriveFolders(QStringLiteral("D:\\Flight\\Tool"), u'\\');
     QTest::newRow("countries") << w.countriesList() << "D:\\Flight\\Tool\\countries.txt";
     QTest::newRow("years") << w.yearsList() << "D:\\Flight\\Tool\\years.txt";
-    QTest::newRow("country used unchanged")
-        << w.countryFile(QStringLiteral(" Armée de l'Air ")) << "D:\\Flight\\Tool\\ Armée de l'Air .txt";
+    QTest::newRow("country used unchanged") << w.countryFile(QStringLiteral(" Armée de l'Air "))
+                                            << "D:\\Flight\\Tool\\ Armée de l'Air .txt";
     QTest::newRow("placeholder") << w.placeholderPicture() << "D:\\Flight\\Tool\\Nopic.bmp";
     QTest::newRow("picture, leading spaces dropped")
-        << w.sightPicture(QStringLiteral("   Revi C12 ")) << "D:\\Flight\\Tool\\Sights\\Revi C12 .bmp";
+        << w.sightPicture(QStringLiteral("   Revi C12 "))
+        << "D:\\Flight\\Tool\\Sights\\Revi C12 .bmp";
     QTest::newRow("sight file, case kept")
         << w.sightFile(QStringLiteral(" GM2")) << "D:\\Flight\\Tool\\Sights\\GM2.spt";
     QTest::newRow("tabs are not spaces")
@@ -75,7 +86,8 @@ void TestFolderLayout::buildsFileNames_data()
 
     const FolderLayout p = DeriveFolders(QStringLiteral("/home/u/sim/tool"), u'/');
     QTest::newRow("posix target") << p.gunsightTarget() << "/home/u/sim/gunsight.spt";
-    QTest::newRow("posix sight") << p.sightPicture(QStringLiteral(" Spit")) << "/home/u/sim/tool/Sights/Spit.bmp";
+    QTest::newRow("posix sight") << p.sightPicture(QStringLiteral(" Spit"))
+                                 << "/home/u/sim/tool/Sights/Spit.bmp";
 }
 
 void TestFolderLayout::buildsFileNames()

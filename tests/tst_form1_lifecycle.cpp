@@ -11,7 +11,8 @@
 #include <QTimer>
 
 // Start-up, Reset and EXIT of the window.
-class TestForm1Lifecycle : public QObject {
+class TestForm1Lifecycle : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -33,11 +34,12 @@ private:
     std::unique_ptr<TestCatalogue> catalogue_;
 };
 
-namespace {
+namespace
+{
 const QByteArray Countries = "RAF\r\nLuftwaffe\r\n\"Arm\xE9\x65 de l'Air\"\r\n";
 const QByteArray Years = "1939\r\n1940\r\n1941\r\n";
-const char* const AllControls[] = {"Label1", "Frame1", "Combo1", "Frame2", "Combo2",
-                                   "Frame3", "Combo3", "Image1", "Command1", "Label2",
+const char* const AllControls[] = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
+                                   "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
                                    "Command2", "Command3", "Label3"};
 } // namespace
 
@@ -124,8 +126,8 @@ void TestForm1Lifecycle::placesControls()
         QCOMPARE(frame->title(), caption);
 
     // No two controls of the same container overlap.
-    for (const QWidget* other : control->parentWidget()->findChildren<QWidget*>(
-             QString(), Qt::FindDirectChildrenOnly))
+    for (const QWidget* other :
+         control->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (other != control && !other->objectName().isEmpty())
             QVERIFY2(!other->geometry().intersects(control->geometry()),
                      qPrintable(other->objectName()));
@@ -213,8 +215,9 @@ void TestForm1Lifecycle::missingListEndsTheProgram()
     const MessageRequest& report = dialogs.requests().first();
     QCOMPARE(report.icon, QMessageBox::Critical);
     QCOMPARE(report.parent, form);
-    QVERIFY2(report.text.contains(QDir::toNativeSeparators(catalogue_->dataFolder() + u'/' + missing)),
-             qPrintable(report.text));
+    QVERIFY2(
+        report.text.contains(QDir::toNativeSeparators(catalogue_->dataFolder() + u'/' + missing)),
+        qPrintable(report.text));
     QVERIFY2(report.text.contains(QStringLiteral("does not exist")), qPrintable(report.text));
     QVERIFY2(report.text.contains(advice), qPrintable(report.text));
     // The window was on screen, and its lists hold what was read before the failure.

@@ -4,7 +4,8 @@
 // The icon as described: 32 x 32, fully opaque, black with a bright yellow reticle: a ring
 // spanning pixels 1 to 30, two-pixel arms on the centre lines from the edges to three pixels
 // short of a plus-shaped centre mark four pixels across.
-class TestIcon : public QObject {
+class TestIcon : public QObject
+{
     Q_OBJECT
 private slots:
     void matchesTheDescription_data();
@@ -13,11 +14,15 @@ private slots:
     void exportsAreTheSamePicture();
 };
 
-namespace {
+namespace
+{
 const QRgb Yellow = qRgb(255, 255, 0);
 const QRgb Black = qRgb(0, 0, 0);
 
-bool yellow(const QImage& icon, int x, int y) { return icon.pixel(x, y) == Yellow; }
+bool yellow(const QImage& icon, int x, int y)
+{
+    return icon.pixel(x, y) == Yellow;
+}
 } // namespace
 
 void TestIcon::matchesTheDescription_data()
@@ -67,7 +72,8 @@ void TestIcon::matchesTheDescription()
     int ringOnDiagonal = 0;
     for (int i = 0; i < 32; ++i)
         ringOnDiagonal += yellow(icon, i, i);
-    QVERIFY2(ringOnDiagonal >= 4 && ringOnDiagonal <= 8, qPrintable(QString::number(ringOnDiagonal)));
+    QVERIFY2(ringOnDiagonal >= 4 && ringOnDiagonal <= 8,
+             qPrintable(QString::number(ringOnDiagonal)));
     QVERIFY(yellow(icon, 1, 14) && yellow(icon, 2, 13) && !yellow(icon, 3, 13));
     QVERIFY(!yellow(icon, 0, 0) && !yellow(icon, 0, 14) && !yellow(icon, 8, 8));
 }

@@ -30,8 +30,7 @@ FighterList ReadFighterList(const QString& path)
     return list;
 }
 
-std::optional<QString> FindSight(const QString& path, const QString& fighter,
-                                 const QString& year)
+std::optional<QString> FindSight(const QString& path, const QString& fighter, const QString& year)
 {
     FieldReader reader(path);
     while (!reader.AtEnd()) {

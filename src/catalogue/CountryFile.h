@@ -28,5 +28,4 @@ FighterList ReadFighterList(const QString& path);
 
 // The sight of the first record for this fighter and year; nothing after it is read.
 // Throws FileFailure when the file cannot be opened or ends before a match is found.
-std::optional<QString> FindSight(const QString& path, const QString& fighter,
-                                 const QString& year);
+std::optional<QString> FindSight(const QString& path, const QString& fighter, const QString& year);

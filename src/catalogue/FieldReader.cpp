@@ -4,11 +4,15 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr qsizetype BufferSize = 64 * 1024;
 
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool isLineEnd(int c)
+{
+    return c == '\r' || c == '\n';
+}
 
 // The first byte in [p, end) that ends an unquoted field, or end.
 const char* findFieldEnd(const char* p, const char* end)

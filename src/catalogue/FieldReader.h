@@ -21,7 +21,8 @@
 // A file that is valid UTF-8 is decoded as UTF-8 (a byte-order mark at its start dropped);
 // any other as Windows-1252. The file is read through a fixed-size buffer, so memory depends
 // on the longest field, never on the size of the file.
-class FieldReader {
+class FieldReader
+{
 public:
     // Opens the file; throws FileFailure, with FileNotFound when the file does not exist.
     explicit FieldReader(const QString& path);

@@ -19,7 +19,8 @@ enum class FailureCode : int {
 // A failed operation on one file: what went wrong (the code), with which file, and why in
 // plain words. Thrown by the catalogue readers and carried by the operations that hand a
 // failure back together with what they read before it.
-class FileFailure : public std::exception {
+class FileFailure : public std::exception
+{
 public:
     FileFailure(FailureCode code, QString path, QString reason);
 

@@ -8,8 +8,7 @@ FolderLayout DeriveFolders(const QString& workingFolder, QChar separator)
     const qsizetype last = workingFolder.lastIndexOf(separator);
     // A folder without any separator has no parent to name; the gunsight then stays beside
     // the catalogue rather than going to some unrelated place.
-    layout.SimFolder =
-        last < 0 ? workingFolder + separator : workingFolder.left(last) + separator;
+    layout.SimFolder = last < 0 ? workingFolder + separator : workingFolder.left(last) + separator;
 
     layout.DataFolder = workingFolder;
     if (layout.DataFolder.endsWith(separator))

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
@@ -85,9 +86,9 @@ void InstallGunsight(const QString& source, const QString& target, const ChunkWr
         if ((write ? write(out, piece) : writeChunk(out, piece)) != n) {
             // QSaveFile would otherwise rename whatever reached it over the target.
             out.cancelWriting();
-            throw FileFailure(FailureCode::DeviceIOError, target,
-                              QStringLiteral("writing the new gunsight failed (%1)")
-                                  .arg(out.errorString()));
+            throw FileFailure(
+                FailureCode::DeviceIOError, target,
+                QStringLiteral("writing the new gunsight failed (%1)").arg(out.errorString()));
         }
     }
     if (!out.commit())

@@ -14,5 +14,4 @@ using ChunkWriter = std::function<qint64(QIODevice& target, QByteArrayView chunk
 // file beside the target that replaces it in one rename, so a copy that fails at any point
 // leaves the old target as it was and no temporary file behind. The target is then read back
 // and compared with the source. Throws FileFailure.
-void InstallGunsight(const QString& source, const QString& target,
-                     const ChunkWriter& write = {});
+void InstallGunsight(const QString& source, const QString& target, const ChunkWriter& write = {});

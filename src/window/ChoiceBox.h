@@ -4,7 +4,8 @@
 
 // A drop-down list with an edit field in which typing changes nothing: only picking an entry,
 // from the popup or with the arrow keys, emits activated().
-class ChoiceBox : public QComboBox {
+class ChoiceBox : public QComboBox
+{
     Q_OBJECT
 public:
     explicit ChoiceBox(QWidget* parent);

@@ -16,7 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 QFont windowFont(const QString& family, qreal points, bool italic = false, bool bold = true)
 {
@@ -33,8 +34,7 @@ const char* const FrameStyle = "QGroupBox { border: 1px solid palette(mid); marg
                                "QGroupBox::title { subcontrol-origin: margin; left: 6px;"
                                " padding: 0 2px; }";
 
-template <typename Control>
-Control* place(Control* control, const char* name, QRect twipsGeometry)
+template <typename Control> Control* place(Control* control, const char* name, QRect twipsGeometry)
 {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(twipsGeometry);

@@ -14,7 +14,8 @@ class QPushButton;
 
 // The program's one window: three choices from top to bottom (air force, fighter, year), the
 // preview of the chosen sight and the button that installs it.
-class Form1 : public QWidget {
+class Form1 : public QWidget
+{
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
-namespace {
+namespace
+{
 MessageResponder& responder()
 {
     static MessageResponder instance;

@@ -7,7 +7,8 @@
 
 // Answers every message box while it lives, with the answers given in turn (OK when they run
 // out), records what each box said, and records a fatal exit instead of ending the process.
-class DialogRecorder {
+class DialogRecorder
+{
 public:
     explicit DialogRecorder(QList<QMessageBox::StandardButton> answers = {});
     ~DialogRecorder();

@@ -15,6 +15,18 @@ template <typename Control = QWidget> Control* ControlOf(const QWidget* form, co
     return control;
 }
 
+// Picks an entry of a list the way the popup does: it becomes current, then the list reports
+// the choice.
+inline void Pick(const QWidget* form, const char* listName, const QString& entry)
+{
+    auto* list = ControlOf<QComboBox>(form, listName);
+    const int index = list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        qFatal("no entry %s in %s", qPrintable(entry), listName);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
 inline QStringList EntriesOf(const QWidget* form, const char* listName)
 {
     const auto* list = ControlOf<QComboBox>(form, listName);
@@ -22,6 +34,32 @@ inline QStringList EntriesOf(const QWidget* form, const char* listName)
     for (int i = 0; i < list->count(); ++i)
         entries.append(list->itemText(i));
     return entries;
+}
+
+inline QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// The names of the window's controls that are on screen, sorted.
+inline QStringList VisibleControls(const QWidget* form, const QStringList& names)
+{
+    QStringList visible;
+    for (const QString& name : names)
+        if (ControlOf(form, name.toLatin1().constData())->isVisible())
+            visible.append(name);
+    return Sorted(visible);
+}
+
+// The control that has the keyboard focus within the window (a list's edit field counts as
+// its list).
+inline QString FocusedControl(const QWidget* form)
+{
+    for (QWidget* focused = form->focusWidget(); focused; focused = focused->parentWidget())
+        if (!focused->objectName().isEmpty() && !focused->objectName().startsWith(u"qt_"))
+            return focused->objectName();
+    return {};
 }
 
 // The one Form1 on screen, after the window system has caught up with deleted windows.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <stdexcept>
 
@@ -46,4 +47,29 @@ QString TestCatalogue::write(const QString& relativePath, const QByteArray& cont
 void TestCatalogue::remove(const QString& relativePath) const
 {
     QFile::remove(dataFolder() + u'/' + relativePath);
+}
+
+QString TestCatalogue::writePicture(const QString& relativePath, QRgb colour) const
+{
+    const QString path = dataFolder() + u'/' + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    if (!picture.save(path, "BMP"))
+        throw std::runtime_error("cannot write test picture " + path.toStdString());
+    return path;
+}
+
+QString TestCatalogue::gunsightTarget() const
+{
+    return simFolder() + QStringLiteral("/gunsight.spt");
+}
+
+QStringList TestCatalogue::simFolderEntries() const
+{
+    QStringList entries =
+        QDir(simFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    entries.removeOne(QStringLiteral("tool"));
+    return entries;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A scratch simulator folder with a catalogue folder "tool" inside it; while it exists the
 // catalogue folder is the working folder, as when the program is started from its shortcut.
-class TestCatalogue {
+class TestCatalogue
+{
 public:
     TestCatalogue();
     ~TestCatalogue();
@@ -18,6 +21,12 @@ public:
     // Writes a file below the catalogue folder, creating its folders; returns its path.
     QString write(const QString& relativePath, const QByteArray& content) const;
     void remove(const QString& relativePath) const;
+    // Writes a picture of one flat colour, so that a test can tell which picture is shown.
+    QString writePicture(const QString& relativePath, QRgb colour) const;
+    // The file the program installs into the simulator's folder.
+    QString gunsightTarget() const;
+    // Every entry of the simulator's folder except the catalogue folder.
+    QStringList simFolderEntries() const;
 
 private:
     QTemporaryDir root_;

@@ -13,7 +13,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Record {
     const char* fighter;
@@ -34,7 +35,7 @@ struct Reticle {
     int crossGap;              // 0: no cross
     int crossLength;           // from the centre; 64 reaches the edge
     bool centreDot;
-    int ticks;                 // tick marks on the innermost ring's horizontal line
+    int ticks; // tick marks on the innermost ring's horizontal line
 };
 
 struct Sight {
@@ -187,10 +188,12 @@ int main(int argc, char** argv)
         QStringList records;
         for (const Record& record : force.records)
             for (int year = record.firstYear; year <= record.lastYear; ++year)
-                records << QStringLiteral("%1,%2,%3").arg(field(QString::fromUtf8(record.fighter)))
+                records << QStringLiteral("%1,%2,%3")
+                               .arg(field(QString::fromUtf8(record.fighter)))
                                .arg(year)
                                .arg(field(QString::fromUtf8(record.sight)));
-        ok = writeFile(out.filePath(force.name + QStringLiteral(".txt")), windowsText(records)) && ok;
+        ok = writeFile(out.filePath(force.name + QStringLiteral(".txt")), windowsText(records)) &&
+             ok;
     }
     ok = writeFile(out.filePath(QStringLiteral("countries.txt")), windowsText(countries)) && ok;
 
@@ -201,12 +204,14 @@ int main(int argc, char** argv)
     ok = writePicture(out.filePath(QStringLiteral("Nopic.bmp")), drawPlaceholder()) && ok;
 
     for (const Sight& sight : Sights) {
-        const QString base = out.filePath(QStringLiteral("Sights/") + QString::fromUtf8(sight.name));
+        const QString base =
+            out.filePath(QStringLiteral("Sights/") + QString::fromUtf8(sight.name));
         // Stand-ins: the program copies a sight file without reading it.
         ok = writeFile(base + QStringLiteral(".spt"),
                        windowsText({QStringLiteral("ZRV demo stand-in for the sight \"%1\"; "
                                                    "not a real gunsight file.")
-                                        .arg(QString::fromUtf8(sight.name))})) && ok;
+                                        .arg(QString::fromUtf8(sight.name))})) &&
+             ok;
         if (sight.hasPreview)
             ok = writePicture(base + QStringLiteral(".bmp"), drawReticle(sight.reticle)) && ok;
     }
