@@ -1,0 +1,143 @@
+#include "DialogRecorder.h"
+#include "FormProbe.h"
+#include "SampleCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// "Load Gunsight", its result, and Reset after an installation.
+class TestForm1Install : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void installsTheChosenSight();
+    void secondSightReplacesTheFirst();
+    void missingSightFileIsFatalAndKeepsTheOldGunsight();
+    void resetAfterInstallStartsOver();
+
+private:
+    void choose(Form1* form, const QString& country, const QString& fighter, const QString& year);
+    QByteArray installed() const;
+    std::unique_ptr<TestCatalogue> catalogue_;
+};
+
+namespace
+{
+const QStringList AllControls = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
+                                 "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
+                                 "Command2", "Command3", "Label3"};
+}
+
+void TestForm1Install::init()
+{
+    catalogue_ = std::make_unique<TestCatalogue>();
+    Sample::Fill(*catalogue_);
+}
+
+void TestForm1Install::cleanup()
+{
+    DeleteAllForms();
+    catalogue_.reset();
+}
+
+void TestForm1Install::choose(Form1* form, const QString& country, const QString& fighter,
+                              const QString& year)
+{
+    Pick(form, "Combo1", country);
+    Pick(form, "Combo2", fighter);
+    Pick(form, "Combo3", year);
+}
+
+QByteArray TestForm1Install::installed() const
+{
+    QFile file(catalogue_->gunsightTarget());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void TestForm1Install::installsTheChosenSight()
+{
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Spitfire"), QStringLiteral("1940"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+
+    QVERIFY(dialogs.requests().isEmpty());
+    QCOMPARE(installed(), Sample::SightContent(QStringLiteral("MkII")));
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
+    // The name as the record gives it, leading space and all.
+    QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral(" MkII Loaded"));
+    QCOMPARE(VisibleControls(form, AllControls), Sorted(AllControls));
+    QCOMPARE(FocusedControl(form), QStringLiteral("Command2"));
+}
+
+void TestForm1Install::secondSightReplacesTheFirst()
+{
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(installed(), Sample::SightContent(QStringLiteral("GM2")));
+
+    choose(form, QStringLiteral("Luftwaffe"), QStringLiteral("Bf 109"), QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(installed(), Sample::SightContent(QStringLiteral("Revi")));
+    QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral("Revi Loaded"));
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
+    QVERIFY(dialogs.requests().isEmpty());
+}
+
+void TestForm1Install::missingSightFileIsFatalAndKeepsTheOldGunsight()
+{
+    WriteFileOrFail(catalogue_->gunsightTarget(), "the player's own gunsight");
+    catalogue_->remove(QStringLiteral("Sights/GM2.spt"));
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.requests().first().text;
+    QVERIFY2(
+        report.contains(QDir::toNativeSeparators(catalogue_->dataFolder() + "/Sights/GM2.spt")),
+        qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("\"Sights\" folder")), qPrintable(report));
+    QCOMPARE(installed(), QByteArray("the player's own gunsight"));
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
+    QVERIFY(!ControlOf(form, "Label2")->isVisible());
+    QVERIFY(!ControlOf(form, "Command2")->isVisible());
+}
+
+void TestForm1Install::resetAfterInstallStartsOver()
+{
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command3"), Qt::LeftButton);
+
+    Form1* fresh = ShownForm();
+    QVERIFY(fresh);
+    QCOMPARE(VisibleControls(fresh, AllControls),
+             Sorted({"Label1", "Frame1", "Combo1", "Command3", "Label3"}));
+    QCOMPARE(EntriesOf(fresh, "Combo1"), (QStringList{"RAF", "Luftwaffe", "Missing", "Damaged"}));
+    QCOMPARE(EntriesOf(fresh, "Combo3"), (QStringList{"1939", "1940", "1941"}));
+    QVERIFY(EntriesOf(fresh, "Combo2").isEmpty());
+    QVERIFY(ControlOf<QLabel>(fresh, "Label2")->text().isEmpty());
+
+    choose(fresh, QStringLiteral("Luftwaffe"), QStringLiteral("Bf 109"), QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(fresh, "Command1"), Qt::LeftButton);
+    QCOMPARE(installed(), Sample::SightContent(QStringLiteral("Revi")));
+    QVERIFY(dialogs.requests().isEmpty());
+}
+
+QTEST_MAIN(TestForm1Install)
+#include "tst_form1_install.moc"

@@ -1,0 +1,185 @@
+#include "FileFailure.h"
+#include "GunsightInstall.h"
+#include "TestCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The one write of the program: a sight file copied over the simulator's gunsight.
+class TestGunsightInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void copiesByteForByte_data();
+    void copiesByteForByte();
+    void missingSourceChangesNothing();
+    void failedWriteKeepsTheOldTarget_data();
+    void failedWriteKeepsTheOldTarget();
+    void folderInTheWayChangesNothing();
+    void writeProtectedTargetIsRespected();
+
+private:
+    QString source_;
+    QString target_;
+    QStringList simEntries() const;
+    QByteArray read(const QString& path) const;
+    std::unique_ptr<QTemporaryDir> sim_;
+};
+
+namespace
+{
+const QByteArray OldGunsight = QByteArray("old gunsight\r\n\0\x1A", 16);
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(1940);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+} // namespace
+
+void TestGunsightInstall::init()
+{
+    sim_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(sim_->isValid());
+    source_ = sim_->filePath(QStringLiteral("tool/Sights/Revi.spt"));
+    target_ = sim_->filePath(QStringLiteral("gunsight.spt"));
+}
+
+QStringList TestGunsightInstall::simEntries() const
+{
+    return QDir(sim_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QByteArray TestGunsightInstall::read(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void TestGunsightInstall::copiesByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("targetExists");
+    const QByteArray textModeBytes("A\r\nB\nC\rD\0E\x1A"
+                                   "F\r\r\n\x1A\xFF",
+                                   16);
+    QTest::newRow("CR, LF, NUL, Ctrl-Z, new target") << textModeBytes << false;
+    QTest::newRow("CR, LF, NUL, Ctrl-Z over an old target") << textModeBytes << true;
+    QTest::newRow("empty sight file over an old target") << QByteArray() << true;
+    QTest::newRow("a chunk and one byte") << noise(64 * 1024 + 1) << true;
+    QTest::newRow("several megabytes") << noise(5 * 1024 * 1024 + 17) << true;
+}
+
+void TestGunsightInstall::copiesByteForByte()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, targetExists);
+    WriteFileOrFail(source_, content);
+    if (targetExists)
+        WriteFileOrFail(target_, OldGunsight + noise(100000));
+
+    InstallGunsight(source_, target_);
+    QCOMPARE(read(target_), content);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+
+    // Again, and the result is the same.
+    InstallGunsight(source_, target_);
+    QCOMPARE(read(target_), content);
+}
+
+void TestGunsightInstall::missingSourceChangesNothing()
+{
+    WriteFileOrFail(target_, OldGunsight);
+    try {
+        InstallGunsight(source_, target_);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), FailureCode::FileNotFound);
+        QCOMPARE(failure.path(), source_);
+    }
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt"}));
+}
+
+void TestGunsightInstall::failedWriteKeepsTheOldTarget_data()
+{
+    QTest::addColumn<qint64>("failAfter"); // bytes that reach the file before the fault
+    QTest::addColumn<bool>("shortWrite");  // the fault: a short write rather than an error
+    QTest::newRow("error on the first chunk") << qint64(0) << false;
+    QTest::newRow("error halfway") << qint64(3 * 64 * 1024) << false;
+    QTest::newRow("short write halfway") << qint64(3 * 64 * 1024 + 100) << true;
+}
+
+void TestGunsightInstall::failedWriteKeepsTheOldTarget()
+{
+    QFETCH(qint64, failAfter);
+    QFETCH(bool, shortWrite);
+    WriteFileOrFail(source_, noise(6 * 64 * 1024));
+    WriteFileOrFail(target_, OldGunsight);
+
+    qint64 written = 0;
+    const ChunkWriter faulty = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        const qint64 room = failAfter - written;
+        if (room >= chunk.size()) {
+            written += device.write(chunk.data(), chunk.size());
+            return chunk.size();
+        }
+        if (!shortWrite)
+            return -1;
+        written += device.write(chunk.data(), room);
+        return room;
+    };
+    try {
+        InstallGunsight(source_, target_, faulty);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), FailureCode::DeviceIOError);
+        QCOMPARE(failure.path(), target_);
+    }
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::folderInTheWayChangesNothing()
+{
+    WriteFileOrFail(source_, "sight");
+    QVERIFY(QDir().mkdir(target_));
+    WriteFileOrFail(target_ + QStringLiteral("/inside"), "kept");
+    try {
+        InstallGunsight(source_, target_);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), FailureCode::PathFileAccessError);
+    }
+    QCOMPARE(read(target_ + QStringLiteral("/inside")), QByteArray("kept"));
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::writeProtectedTargetIsRespected()
+{
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    QVERIFY(QFile::setPermissions(target_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (QFileInfo(target_).isWritable())
+        QSKIP("this user may write any file (root), so a write-protected file cannot be made");
+    try {
+        InstallGunsight(source_, target_);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), FailureCode::PermissionDenied);
+    }
+    QCOMPARE(read(target_), OldGunsight);
+}
+
+QTEST_APPLESS_MAIN(TestGunsightInstall)
+#include "tst_gunsightinstall.moc"
