@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -12,6 +13,7 @@ private slots:
     void matchesTheDescription();
     void exportsAreTheSamePicture_data();
     void exportsAreTheSamePicture();
+    void icoIsSixteenColours();
 };
 
 namespace
@@ -90,6 +92,16 @@ void TestIcon::exportsAreTheSamePicture()
     QFETCH(QString, file);
     const QImage source = QImage(ZRV_ICON_XPM).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32), source);
+}
+
+void TestIcon::icoIsSixteenColours()
+{
+    QFile ico(QStringLiteral(ZRV_ICO));
+    QVERIFY(ico.open(QIODevice::ReadOnly));
+    const QByteArray header = ico.read(22);
+    QCOMPARE(header.size(), 22);
+    QCOMPARE(int(uchar(header.at(8))), 16); // colours in the directory entry
+    QCOMPARE(int(uchar(header.at(12))), 4); // bits a pixel
 }
 
 QTEST_APPLESS_MAIN(TestIcon)
