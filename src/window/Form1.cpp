@@ -185,8 +185,10 @@ void Form1::Combo1_Click()
 
 void Form1::Combo2_Click()
 {
-    state_.CurrentFighter = Combo2->pickedEntry();
-    Frame3->show();
+    runHandler([this] {
+        state_.CurrentFighter = Combo2->pickedEntry();
+        Frame3->show();
+    });
 }
 
 void Form1::Combo3_Click()
