@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Usage: e2e.sh SCENARIO PATH-TO-ZRV
+# Each scenario starts the real program as a user would and checks what it leaves behind.
+ZRV=$(realpath "$2")
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+
+# The keyboard road through the window: the first entry of each list, then "Load Gunsight".
+# The focus starts on the country list; Shift+Tab reaches the fighter list, which comes
+# before it in the tab order, and Tab twice the year list.
+first_entries_then_load() {
+    keys Down shift+Tab Down Tab Tab Down
+    keys space
+}
+
+write_catalogue() {
+    catalogue_file countries.txt 'RAF\r\nLuftwaffe\r\n'
+    catalogue_file years.txt '1940\r\n1941\r\n'
+    catalogue_file RAF.txt 'Spitfire,1940,GM2\r\nSpitfire,1941,MkII\r\n'
+    catalogue_file Luftwaffe.txt 'Bf 109,1940,Broken\r\n'
+    catalogue_file Sights/GM2.spt 'GM2\r\n\000\032\n\377'
+    catalogue_file Sights/MkII.spt 'MkII\r\n\000'
+    catalogue_file Sights/Broken.spt 'Broken\000\r\n'
+    catalogue_file Sights/Broken.bmp 'BM not a picture'
+    picture Sights/GM2.bmp '#ff0000'
+    picture Sights/MkII.bmp '#00ff00'
+    picture Nopic.bmp '#808080'
+}
+
+scenario_install() {
+    write_catalogue
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    cmp -s "$E2E_DATA/Sights/GM2.spt" "$E2E_SIM/gunsight.spt" || fail "gunsight.spt is not GM2.spt"
+    keys space # EXIT has the focus now
+    local status
+    status=$(wait_exit)
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+scenario_missing_years() {
+    write_catalogue
+    rm "$E2E_DATA/years.txt"
+    start_program
+    message_box >/dev/null
+    keys Return
+    local status
+    status=$(wait_exit)
+    [ "$status" != 0 ] || fail "the program ended with status 0 after a fatal failure"
+    [ -z "$(sim_entries)" ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+scenario_missing_country() {
+    write_catalogue
+    catalogue_file countries.txt 'Nowhere\r\nRAF\r\n'
+    start_program
+    main_window >/dev/null
+    keys Down
+    message_box >/dev/null
+    keys Return
+    wait_for "$E2E_TIMEOUT" no_window_titled "ZRV" || fail "the message box did not close"
+    sleep 0.5
+    running || fail "the program ended after the message"
+    [ -n "$(window_titled "  ZRV ")" ] || fail "the window is gone"
+    [ -z "$(sim_entries)" ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+new_main_window() {
+    local id
+    id=$(window_titled "  ZRV ")
+    [ -n "$id" ] && [ "$id" != "$1" ]
+}
+
+scenario_reset_after_install() {
+    write_catalogue
+    start_program
+    local first
+    first=$(main_window)
+    first_entries_then_load
+    cmp -s "$E2E_DATA/Sights/GM2.spt" "$E2E_SIM/gunsight.spt" || fail "first install"
+    keys Tab space # from EXIT to Reset, and press it
+    wait_for "$E2E_TIMEOUT" new_main_window "$first" || fail "Reset built no new window"
+    running || fail "the program ended on Reset"
+    main_window >/dev/null
+    # The second country this time: Luftwaffe, Bf 109, 1940.
+    keys Down Down shift+Tab Down Tab Tab Down
+    keys space
+    cmp -s "$E2E_DATA/Sights/Broken.spt" "$E2E_SIM/gunsight.spt" || fail "second install"
+    keys space
+    local status
+    status=$(wait_exit)
+    [ "$status" = 0 ] || fail "exit status $status"
+}
+
+scenario_damaged_preview() {
+    write_catalogue
+    start_program
+    local window
+    window=$(main_window)
+    keys Down Down shift+Tab Down Tab Tab Down # Luftwaffe, Bf 109, 1940: Broken.bmp
+    # Inside the preview's border: it stands at (153, 219) and is 100 pixels square.
+    local colour
+    colour=$(pixel "$window" 203 269)
+    [ "$colour" = "128,128,128" ] || fail "the preview shows $colour, not the placeholder"
+    running || fail "the program ended"
+}
+
+start_display
+"scenario_${1//-/_}"
+echo "PASS: $1"

@@ -1,0 +1,130 @@
+# End-to-end harness: runs the real program on an Xvfb display of its own, in a scratch
+# simulator folder, and drives it with the keyboard through xdotool. Sourced by e2e.sh.
+# Every wait is bounded; only the processes started here are ended.
+
+set -euo pipefail
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-15} # seconds for any one wait
+E2E_XVFB_PID=
+E2E_APP_PID=
+E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/zrv-e2e.XXXXXX")
+E2E_SIM=$E2E_ROOT/sim
+E2E_DATA=$E2E_SIM/tool
+mkdir -p "$E2E_DATA/Sights"
+
+e2e_cleanup() {
+    [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$E2E_ROOT"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${DISPLAY:-}" ] && import -window root "$E2E_ROOT/failure.png" 2>/dev/null &&
+        cp "$E2E_ROOT/failure.png" "${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" &&
+        echo "screenshot: ${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" >&2
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: retries the command until it succeeds or the time is up.
+wait_for() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+start_display() {
+    local fd_file=$E2E_ROOT/display
+    # Xvfb picks a free display itself and writes its number to the descriptor.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$E2E_ROOT/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    wait_for "$E2E_TIMEOUT" test -s "$fd_file" || fail "Xvfb did not start: $(cat "$E2E_ROOT/xvfb.log")"
+    export DISPLAY=:$(head -n 1 "$fd_file")
+    wait_for "$E2E_TIMEOUT" xdpyinfo || fail "display $DISPLAY does not answer"
+}
+
+# file PATH BYTES...: writes a catalogue file below the data folder (printf escapes).
+catalogue_file() {
+    mkdir -p "$(dirname "$E2E_DATA/$1")"
+    printf "$2" >"$E2E_DATA/$1"
+}
+
+# picture PATH COLOUR: a flat-coloured Windows bitmap.
+picture() {
+    mkdir -p "$(dirname "$E2E_DATA/$1")"
+    convert -size 32x32 "xc:$2" "BMP3:$E2E_DATA/$1"
+}
+
+start_program() {
+    (cd "$E2E_DATA" && exec "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
+    E2E_APP_PID=$!
+}
+
+running() { kill -0 "$E2E_APP_PID" 2>/dev/null; }
+
+# A visible top-level window of the program whose title matches exactly. Qt's 1 x 1 client
+# leader window bears the application's name too, and is left out.
+window_titled() {
+    local id WIDTH=0 HEIGHT=0 found=
+    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" --name "^$1\$" 2>/dev/null); do
+        # xdotool's pattern also matches titles with spaces around the name.
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] || continue
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+        [ "$WIDTH" -gt 1 ] && [ "$HEIGHT" -gt 1 ] && found=$id
+    done
+    echo "$found"
+}
+
+no_window_titled() { [ -z "$(window_titled "$1")" ]; }
+
+# wait_window TITLE: waits for the window, gives it the keyboard focus, prints its id.
+wait_window() {
+    local id=
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while [ -z "$id" ]; do
+        running || fail "the program ended while waiting for the window \"$1\""
+        [ $SECONDS -lt $deadline ] || fail "no window \"$1\" within ${E2E_TIMEOUT}s"
+        sleep 0.1
+        id=$(window_titled "$1")
+    done
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.2
+    echo "$id"
+}
+
+main_window() { wait_window "  ZRV "; }
+message_box() { wait_window "ZRV"; }
+
+# keys KEY...: one key at a time, with time for the program to act on each.
+keys() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.3
+    done
+}
+
+# wait_exit: waits for the program to end and prints its exit status.
+wait_exit() {
+    wait_for "$E2E_TIMEOUT" bash -c "! kill -0 $E2E_APP_PID" || fail "the program did not end"
+    local status=0
+    wait "$E2E_APP_PID" || status=$?
+    E2E_APP_PID=
+    echo "$status"
+}
+
+# sim_entries: what the simulator folder holds besides the catalogue folder.
+sim_entries() { (cd "$E2E_SIM" && ls -A | grep -v '^tool$' || true); }
+
+# pixel WINDOW X Y: the colour at a point of a window, as "r,g,b".
+pixel() {
+    local shot=$E2E_ROOT/shot.png
+    import -window "$1" "$shot"
+    convert "$shot" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
