@@ -153,6 +153,11 @@ void TestForm1Lifecycle::captionsFitTheirControls()
     QVERIFY(ControlOf<QLabel>(form, "Image1")->hasScaledContents());
     QCOMPARE(ControlOf<QLabel>(form, "Label2")->alignment(), Qt::AlignCenter);
     QCOMPARE(ControlOf<QLabel>(form, "Label2")->frameShape(), QFrame::Box);
+
+    // Lists carry their frames' captions for screen readers.
+    QCOMPARE(ControlOf(form, "Combo1")->accessibleName(), QStringLiteral("AIR FORCE / COUNTRY"));
+    QCOMPARE(ControlOf(form, "Combo2")->accessibleName(), QStringLiteral("FIGHTER"));
+    QCOMPARE(ControlOf(form, "Combo3")->accessibleName(), QStringLiteral("YEAR"));
 }
 
 void TestForm1Lifecycle::tabsThroughListsAndButtons()

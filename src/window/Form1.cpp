@@ -122,6 +122,17 @@ void Form1::buildControls()
     for (QGroupBox* frame : {Frame1, Frame2, Frame3})
         frame->setStyleSheet(QLatin1String(FrameStyle));
 
+    // A screen reader announces each list by its frame's caption.
+    const std::pair<QGroupBox*, ChoiceBox*> framedLists[] = {
+        {Frame1, Combo1}, {Frame2, Combo2}, {Frame3, Combo3}};
+    for (const auto& [frame, list] : framedLists) {
+        QString name = frame->title().trimmed();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        list->setAccessibleName(name);
+    }
+    Image1->setAccessibleName(QStringLiteral("Sight preview"));
+
     for (QWidget* hidden : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
                             static_cast<QWidget*>(Image1), static_cast<QWidget*>(Command1),
                             static_cast<QWidget*>(Label2), static_cast<QWidget*>(Command2)})
