@@ -70,9 +70,9 @@ void TestGunsightInstall::copiesByteForByte_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("targetExists");
-    const QByteArray textModeBytes("A\r\nB\nC\rD\0E\x1A"
-                                   "F\r\r\n\x1A\xFF",
-                                   16);
+    static const char awkward[] = "A\r\nB\nC\rD\0E\x1A"
+                                  "F\r\r\n\x1A\xFF";
+    const QByteArray textModeBytes(awkward, sizeof awkward - 1);
     QTest::newRow("CR, LF, NUL, Ctrl-Z, new target") << textModeBytes << false;
     QTest::newRow("CR, LF, NUL, Ctrl-Z over an old target") << textModeBytes << true;
     QTest::newRow("empty sight file over an old target") << QByteArray() << true;

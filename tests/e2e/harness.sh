@@ -22,6 +22,7 @@ trap e2e_cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -s "$E2E_ROOT/zrv.log" ] && { echo "--- the program's output:" >&2; tail -n 80 "$E2E_ROOT/zrv.log" >&2; }
     [ -n "${DISPLAY:-}" ] && import -window root "$E2E_ROOT/failure.png" 2>/dev/null &&
         cp "$E2E_ROOT/failure.png" "${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" &&
         echo "screenshot: ${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" >&2

@@ -6,7 +6,8 @@ namespace Sample
 QByteArray SightContent(const QString& sight)
 {
     // Bytes that a text-mode copy would change: CR, LF, NUL and the DOS end-of-file mark.
-    return "SPT " + sight.toUtf8() + QByteArray("\r\n\n\0\x1A\r\xFF end", 14);
+    static const char awkward[] = "\r\n\n\0\x1A\r\xFF end";
+    return "SPT " + sight.toUtf8() + QByteArray(awkward, sizeof awkward - 1);
 }
 
 void Fill(const TestCatalogue& c)
