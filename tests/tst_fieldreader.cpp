@@ -74,6 +74,10 @@ void TestFieldReader::readsFields_data()
     row("only blank lines", "\r\n  \n\r", {});
     row("unterminated quote fails after earlier fields", "RAF\r\n\"VVS\r\n", {"RAF"},
         int(Code::InputPastEndOfFile));
+    // Found by fuzzing: a field that begins with the bytes of a byte-order mark keeps it.
+    row("byte-order mark inside the file is a character",
+        QByteArray(",Y,\xEF\xBB\xBF \xEF\xBB\xBF\0\0", 12),
+        {"", "Y", QStringLiteral("\uFEFF \uFEFF") + QChar(0) + QChar(0)});
     row("NUL bytes are ordinary characters", QByteArray("a\0b,c", 5),
         {QString(QChar(u'a')) + QChar(0) + u'b', "c"});
 }

@@ -104,7 +104,11 @@ void FieldReader::chooseEncoding()
     eof_ = false;
 
     if (isUtf8) {
-        decoder_ = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // Each field is decoded on its own; a byte-order mark at its start is a character of
+        // the field (U+FEFF), not a mark to drop. The file's own mark is skipped below.
+        decoder_ =
+            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
         if (startsWithBom) {
             refill();
             pos_ = 3;
