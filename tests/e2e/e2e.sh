@@ -12,6 +12,13 @@ first_entries_then_load() {
     keys space
 }
 
+# installed SIGHT: waits until gunsight.spt is that sight's file, byte for byte.
+installed() { wait_for "$E2E_TIMEOUT" cmp -s "$E2E_DATA/Sights/$1.spt" "$E2E_SIM/gunsight.spt"; }
+
+# preview_is WINDOW COLOUR: the middle of the preview, which stands at (153, 219) in the
+# window and is 100 pixels square, has that colour.
+preview_is() { [ "$(pixel "$1" 203 269)" = "$2" ]; }
+
 write_catalogue() {
     catalogue_file countries.txt 'RAF\r\nLuftwaffe\r\n'
     catalogue_file years.txt '1940\r\n1941\r\n'
@@ -31,7 +38,7 @@ scenario_install() {
     start_program
     main_window >/dev/null
     first_entries_then_load
-    cmp -s "$E2E_DATA/Sights/GM2.spt" "$E2E_SIM/gunsight.spt" || fail "gunsight.spt is not GM2.spt"
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
     keys space # EXIT has the focus now
     local status
     status=$(wait_exit)
@@ -78,7 +85,7 @@ scenario_reset_after_install() {
     local first
     first=$(main_window)
     first_entries_then_load
-    cmp -s "$E2E_DATA/Sights/GM2.spt" "$E2E_SIM/gunsight.spt" || fail "first install"
+    installed GM2 || fail "first install"
     keys Tab space # from EXIT to Reset, and press it
     wait_for "$E2E_TIMEOUT" new_main_window "$first" || fail "Reset built no new window"
     running || fail "the program ended on Reset"
@@ -86,7 +93,7 @@ scenario_reset_after_install() {
     # The second country this time: Luftwaffe, Bf 109, 1940.
     keys Down Down shift+Tab Down Tab Tab Down
     keys space
-    cmp -s "$E2E_DATA/Sights/Broken.spt" "$E2E_SIM/gunsight.spt" || fail "second install"
+    installed Broken || fail "second install"
     keys space
     local status
     status=$(wait_exit)
@@ -99,10 +106,8 @@ scenario_damaged_preview() {
     local window
     window=$(main_window)
     keys Down Down shift+Tab Down Tab Tab Down # Luftwaffe, Bf 109, 1940: Broken.bmp
-    # Inside the preview's border: it stands at (153, 219) and is 100 pixels square.
-    local colour
-    colour=$(pixel "$window" 203 269)
-    [ "$colour" = "128,128,128" ] || fail "the preview shows $colour, not the placeholder"
+    wait_for "$E2E_TIMEOUT" preview_is "$window" "128,128,128" ||
+        fail "the preview shows $(pixel "$window" 203 269), not the placeholder"
     running || fail "the program ended"
 }
 
