@@ -19,10 +19,16 @@ FighterList ReadFighterList(const QString& path)
         // Starting from an empty name, a first record without a fighter adds no entry.
         QString previous;
         while (!reader.AtEnd()) {
-            const CountryRecord record = ReadCountryRecord(reader);
-            if (record.fighter != previous)
-                list.fighters.append(record.fighter);
-            previous = record.fighter;
+            QString fighter = reader.ReadField();
+            const bool newRun = fighter != previous;
+            if (!newRun)
+                fighter = QString(); // let go of it, so the reader may reuse its storage
+            reader.ReadField();      // the year and the sight are read and dropped
+            reader.ReadField();
+            if (newRun) {
+                list.fighters.append(fighter);
+                previous = std::move(fighter);
+            }
         }
     } catch (const FileFailure& failure) {
         list.failure = failure;
@@ -34,9 +40,13 @@ std::optional<QString> FindSight(const QString& path, const QString& fighter, co
 {
     FieldReader reader(path);
     while (!reader.AtEnd()) {
-        const CountryRecord record = ReadCountryRecord(reader);
-        if (record.fighter == fighter && record.year == year)
-            return record.sight;
+        // Each field is compared as soon as it is read, so that no record is held longer than
+        // it takes to read it; the reader then reuses its storage from field to field.
+        const bool fighterMatches = reader.ReadField() == fighter;
+        const bool yearMatches = reader.ReadField() == year;
+        QString sight = reader.ReadField();
+        if (fighterMatches && yearMatches)
+            return sight;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -14,12 +15,56 @@ bool isLineEnd(int c)
     return c == '\r' || c == '\n';
 }
 
+// Eight bytes at a time: fields are short, but files are long.
+using Word = std::uint64_t;
+constexpr Word Ones = 0x0101010101010101ULL;
+constexpr Word Highs = 0x8080808080808080ULL;
+
+Word load(const char* p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether any byte of the word equals the byte that fills `pattern`.
+constexpr bool holdsByte(Word word, Word pattern)
+{
+    const Word x = word ^ pattern;
+    return ((x - Ones) & ~x & Highs) != 0;
+}
+
 // The first byte in [p, end) that ends an unquoted field, or end.
 const char* findFieldEnd(const char* p, const char* end)
 {
+    while (end - p >= qsizetype(sizeof(Word))) {
+        const Word word = load(p);
+        if (holdsByte(word, Ones * ',') || holdsByte(word, Ones * '\r') ||
+            holdsByte(word, Ones * '\n'))
+            break;
+        p += sizeof(Word);
+    }
     while (p != end && *p != ',' && *p != '\r' && *p != '\n')
         ++p;
     return p;
+}
+
+qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
+{
+    while (size > 0 && data[size - 1] == ' ')
+        --size;
+    return size;
+}
+
+bool isAscii(const char* data, qsizetype size)
+{
+    Word all = 0;
+    qsizetype i = 0;
+    for (; i + qsizetype(sizeof(Word)) <= size; i += sizeof(Word))
+        all |= load(data + i);
+    for (; i < size; ++i)
+        all |= static_cast<unsigned char>(data[i]);
+    return (all & Highs) == 0;
 }
 
 QStringDecoder windows1252Decoder()
@@ -43,7 +88,10 @@ FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
         throw FileFailure(FailureCode::PathFileAccessError, path, file_.errorString());
     }
     buffer_.resize(BufferSize);
-    chooseEncoding();
+    if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
+        if (chooseEncoding())
+            pos_ = 3;
+    }
 }
 
 void FieldReader::close()
@@ -71,51 +119,36 @@ bool FieldReader::refill()
     return n > 0;
 }
 
-int FieldReader::peek()
+// One pass over the whole file, the first time a field holds a byte outside ASCII: the
+// encoding is a property of the whole file, and a Windows-1252 file may look like UTF-8 for
+// many lines before its first accented letter. Reading then goes on where it was.
+bool FieldReader::chooseEncoding()
 {
-    if (pos_ < end_ || refill())
-        return static_cast<unsigned char>(buffer_.at(pos_));
-    return EndOfInput;
-}
-
-// One pass over the file before the first field: the encoding is a property of the whole file,
-// and a Windows-1252 file may look like UTF-8 for many lines before its first accented letter.
-void FieldReader::chooseEncoding()
-{
+    const qint64 resume = file_.pos();
+    if (!file_.seek(0))
+        failRead();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    bool startsWithBom = false;
-    bool first = true;
-    while (refill()) {
-        const QByteArrayView chunk(buffer_.constData(), end_);
-        if (first)
-            startsWithBom = chunk.startsWith("\xEF\xBB\xBF");
-        first = false;
-        const QString ignored = utf8.decode(chunk);
-        if (utf8.hasError())
-            break;
+    QByteArray chunk(BufferSize, Qt::Uninitialized);
+    for (qint64 n; !utf8.hasError() && (n = file_.read(chunk.data(), chunk.size())) != 0;) {
+        if (n < 0)
+            failRead();
+        const QString ignored = utf8.decode(QByteArrayView(chunk.constData(), n));
     }
     // A sequence cut short by the end of the file only shows as an error once more input comes.
     const QString ignored = utf8.decode(QByteArrayView("\n"));
-    const bool isUtf8 = !utf8.hasError();
-
-    if (!file_.seek(0))
+    if (!file_.seek(resume))
         failRead();
-    pos_ = end_ = 0;
-    eof_ = false;
 
-    if (isUtf8) {
-        // Each field is decoded on its own; a byte-order mark at its start is a character of
-        // the field (U+FEFF), not a mark to drop. The file's own mark is skipped below.
-        decoder_ =
-            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-        if (startsWithBom) {
-            refill();
-            pos_ = 3;
-        }
-    } else {
+    encodingChosen_ = true;
+    if (utf8.hasError()) {
         decoder_ = windows1252Decoder();
+        return false;
     }
+    // Each field is decoded on its own; a byte-order mark at its start is a character of the
+    // field (U+FEFF), not a mark to drop. The file's own mark is skipped when it is opened.
+    decoder_ = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                        QStringDecoder::Flag::ConvertInitialBom);
+    return true;
 }
 
 void FieldReader::skipBlankLines()
@@ -154,51 +187,85 @@ QString FieldReader::ReadField()
                                          "(a record is cut short)"));
     }
 
-    field_.clear();
+    QString field;
     if (first == '"') {
         ++pos_;
-        readQuoted();
+        field = readQuoted();
         skipToSeparator();
     } else {
-        readUnquoted();
+        field = readUnquoted();
     }
     consumeSeparator();
-    return decoder_.decode(field_);
+    return field;
 }
 
-void FieldReader::readUnquoted()
+QString FieldReader::readUnquoted()
 {
-    do {
-        const char* begin = buffer_.constData() + pos_;
-        const char* stop = findFieldEnd(begin, buffer_.constData() + end_);
+    const char* begin = buffer_.constData() + pos_;
+    const char* stop = findFieldEnd(begin, buffer_.constData() + end_);
+    pos_ += stop - begin;
+    if (pos_ < end_)
+        return makeField(begin, withoutTrailingSpaces(begin, stop - begin));
+
+    // The field runs on past the buffer.
+    field_.clear();
+    field_.append(begin, stop - begin);
+    while (refill()) {
+        begin = buffer_.constData() + pos_;
+        stop = findFieldEnd(begin, buffer_.constData() + end_);
         field_.append(begin, stop - begin);
         pos_ += stop - begin;
         if (pos_ < end_)
             break;
-    } while (refill());
-
-    qsizetype size = field_.size();
-    while (size > 0 && field_.at(size - 1) == ' ')
-        --size;
-    field_.truncate(size);
+    }
+    return makeField(field_.constData(), withoutTrailingSpaces(field_.constData(), field_.size()));
 }
 
-void FieldReader::readQuoted()
+QString FieldReader::readQuoted()
 {
+    const char* begin = buffer_.constData() + pos_;
+    auto* quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));
+    if (quote) {
+        pos_ += quote - begin + 1;
+        return makeField(begin, quote - begin);
+    }
+
+    // The field runs on past the buffer.
+    field_.clear();
+    field_.append(begin, end_ - pos_);
+    pos_ = end_;
     for (;;) {
-        const char* begin = buffer_.constData() + pos_;
-        const auto* quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));
-        if (quote) {
-            field_.append(begin, quote - begin);
-            pos_ += quote - begin + 1;
-            return;
-        }
-        field_.append(begin, end_ - pos_);
-        pos_ = end_;
         if (!refill())
             throw FileFailure(FailureCode::InputPastEndOfFile, path_,
                               QStringLiteral("a quoted field has no closing quote"));
+        begin = buffer_.constData() + pos_;
+        quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));
+        if (quote) {
+            field_.append(begin, quote - begin);
+            pos_ += quote - begin + 1;
+            return makeField(field_.constData(), field_.size());
+        }
+        field_.append(begin, end_ - pos_);
+        pos_ = end_;
     }
+}
+
+QString FieldReader::makeField(const char* data, qsizetype size)
+{
+    if (!isAscii(data, size)) {
+        if (!encodingChosen_)
+            chooseEncoding();
+        return decoder_.decode(QByteArrayView(data, size));
+    }
+    // ASCII reads the same in either encoding. Most callers look at a field and let it go
+    // before the next one; then its text is no longer shared and its storage serves again.
+    if (fieldText_.isDetached()) {
+        fieldText_.resize(0);
+        fieldText_.append(QLatin1StringView(data, size));
+    } else {
+        fieldText_ = QString::fromLatin1(data, size);
+    }
+    return fieldText_;
 }
 
 void FieldReader::skipToSeparator()

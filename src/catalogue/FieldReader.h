@@ -19,8 +19,9 @@
 //  - a comma always promises a field: "a," ends in an empty field, even at the end of the file.
 //
 // A file that is valid UTF-8 is decoded as UTF-8 (a byte-order mark at its start dropped);
-// any other as Windows-1252. The file is read through a fixed-size buffer, so memory depends
-// on the longest field, never on the size of the file.
+// any other as Windows-1252. Fields of plain ASCII read the same either way, so the file is
+// only checked for UTF-8 once a field holds another byte. The file is read through a
+// fixed-size buffer, so memory depends on the longest field, never on the size of the file.
 class FieldReader
 {
 public:
@@ -41,13 +42,19 @@ public:
 private:
     static constexpr int EndOfInput = -1;
 
-    int peek();
+    int peek()
+    {
+        if (pos_ < end_ || refill())
+            return static_cast<unsigned char>(buffer_.constData()[pos_]);
+        return EndOfInput;
+    }
     bool refill();
-    void chooseEncoding();
+    bool chooseEncoding(); // true: UTF-8
     void skipBlankLines();
     void skipSpaces();
-    void readUnquoted();
-    void readQuoted();
+    QString readUnquoted();
+    QString readQuoted();
+    QString makeField(const char* data, qsizetype size);
     void skipToSeparator();
     void consumeSeparator();
     [[noreturn]] void failRead() const;
@@ -58,7 +65,9 @@ private:
     qsizetype pos_ = 0;
     qsizetype end_ = 0;
     bool eof_ = false;
-    QByteArray field_;
+    QByteArray field_;  // a field that runs across refills of the buffer
+    QString fieldText_; // the last ASCII field, reused once the caller lets go of it
+    bool encodingChosen_ = false;
     QStringDecoder decoder_;
     bool atLineStart_ = true;
     bool fieldPromised_ = false;
