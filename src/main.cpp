@@ -1,5 +1,5 @@
-#include "FatalReport.h"
 #include "Form1.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 
@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZRV"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zrv"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zrv-icon.xpm")));
+    QApplication::setWindowIcon(ProgramIcon());
 
     auto* form = new Form1;
     form->Form_Load();

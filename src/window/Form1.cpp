@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "NameList.h"
 #include "PreviewPicture.h"
+#include "ProgramIcon.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("  ZRV "));
-    setWindowIcon(QIcon(QStringLiteral(":/zrv-icon.xpm")));
+    setWindowIcon(ProgramIcon());
     setFixedSize(Twips(8115), Twips(5505));
     // The default font of such windows, which the controls without a font of their own use.
     setFont(windowFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
