@@ -1,0 +1,184 @@
+// Reading speed of the catalogue readers beside a floor: the same bytes read with fread and
+// their separators counted with memchr. Prints each reader's bytes per second, its ratio to
+// the floor, and how its time grows from 10 MB to 100 MB.
+#include "CountryFile.h"
+#include "FieldReader.h"
+#include "NameList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace
+{
+
+const std::int64_t Sizes[] = {1 << 10, 1 << 20, 10 << 20, 100 << 20};
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A country file of about the given size: runs of seven years per fighter, CR LF line ends,
+// and one last record that nothing before it matches.
+QString countryFile(std::int64_t size)
+{
+    static std::map<std::int64_t, QString> made;
+    if (auto found = made.find(size); found != made.end())
+        return found->second;
+    const QString path = scratch().filePath(QStringLiteral("country-%1.txt").arg(size));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray chunk;
+    std::int64_t written = 0;
+    for (int fighter = 0; written + 64 < size; ++fighter) {
+        chunk.clear();
+        for (int year = 1939; year <= 1945 && written + chunk.size() + 64 < size; ++year)
+            chunk += "Spitfire Mk " + QByteArray::number(fighter) + "," + QByteArray::number(year) +
+                     ",\"Gyro Mk II, late\"\r\n";
+        if (file.write(chunk) != chunk.size())
+            qFatal("cannot write %s", qPrintable(path));
+        written += chunk.size();
+    }
+    if (file.write("Last Fighter,1945,Last Sight\r\n") < 0 || !file.flush())
+        qFatal("cannot write %s", qPrintable(path));
+    made[size] = path;
+    return path;
+}
+
+std::int64_t fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+void Floor(benchmark::State& state)
+{
+    const QString path = countryFile(state.range(0));
+    std::vector<char> buffer(64 * 1024);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+        std::size_t separators = 0;
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+            for (const char separator : {',', '\n'})
+                for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(
+                                                         p, separator, buffer.data() + n - p)));
+                     ++p)
+                    ++separators;
+        std::fclose(file);
+        benchmark::DoNotOptimize(separators);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void FieldByField(benchmark::State& state)
+{
+    const QString path = countryFile(state.range(0));
+    for (auto _ : state) {
+        FieldReader reader(path);
+        qsizetype characters = 0;
+        while (!reader.AtEnd())
+            characters += reader.ReadField().size();
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void NameListRead(benchmark::State& state)
+{
+    const QString path = countryFile(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadNameList(path));
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void FighterListRead(benchmark::State& state)
+{
+    const QString path = countryFile(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadFighterList(path));
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void SightOnLastRecord(benchmark::State& state)
+{
+    const QString path = countryFile(state.range(0));
+    for (auto _ : state) {
+        const auto sight = FindSight(path, QStringLiteral("Last Fighter"), QStringLiteral("1945"));
+        if (!sight)
+            state.SkipWithError("no match on the last record");
+        benchmark::DoNotOptimize(sight);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (std::int64_t size : Sizes)
+        b->Arg(size);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
+}
+
+BENCHMARK(Floor)->Apply(sizes);
+BENCHMARK(FieldByField)->Apply(sizes);
+BENCHMARK(NameListRead)->Apply(sizes);
+BENCHMARK(FighterListRead)->Apply(sizes);
+BENCHMARK(SightOnLastRecord)->Apply(sizes);
+
+// Keeps each run's speed and time beside printing it, for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct Figure {
+        double bytesPerSecond;
+        double seconds;
+    };
+    std::map<std::string, std::map<std::int64_t, Figure>> figures;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const std::int64_t size = std::stoll(run.run_name.args);
+            figures[name][size] = {run.counters.at("bytes_per_second"),
+                                   run.GetAdjustedRealTime() / 1000.0};
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto& floor = reporter.figures["Floor"];
+    std::printf("\n%-20s %10s %14s %14s %18s\n", "reader", "size", "MB/s", "of the floor",
+                "time 10 MB->100 MB");
+    for (const auto& [name, bySize] : reporter.figures) {
+        for (const auto& [size, figure] : bySize) {
+            const double share =
+                floor.count(size) ? figure.bytesPerSecond / floor.at(size).bytesPerSecond : 0;
+            std::string growth;
+            if (size == Sizes[3] && bySize.count(Sizes[2]))
+                growth = std::to_string(figure.seconds / bySize.at(Sizes[2]).seconds).substr(0, 5) +
+                         " x";
+            std::printf("%-20s %8lld K %14.0f %13.2f %18s\n", name.c_str(),
+                        static_cast<long long>(size >> 10), figure.bytesPerSecond / 1e6, share,
+                        growth.c_str());
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
