@@ -39,14 +39,6 @@ private:
     Form1* form_ = nullptr;
 };
 
-namespace
-{
-const QStringList AllControls = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
-                                 "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
-                                 "Command2", "Command3", "Label3"};
-const QStringList StartControls = {"Label1", "Frame1", "Combo1", "Command3", "Label3"};
-} // namespace
-
 void TestForm1Choices::init()
 {
     catalogue_ = std::make_unique<TestCatalogue>();
@@ -91,8 +83,7 @@ void TestForm1Choices::countryListsItsFighters()
     QCOMPARE(form->selection().CurrentCountry, QStringLiteral("RAF"));
     QCOMPARE(EntriesOf(form, "Combo2"), (QStringList{"Hurricane", "Spitfire"}));
     QCOMPARE(ControlOf<QComboBox>(form, "Combo2")->currentText(), QString());
-    QCOMPARE(VisibleControls(form, AllControls),
-             Sorted(StartControls + QStringList{"Frame2", "Combo2"}));
+    QCOMPARE(VisibleControls(form), Sorted(StartControls + QStringList{"Frame2", "Combo2"}));
     QVERIFY(dialogs.requests().isEmpty());
 }
 
@@ -126,7 +117,7 @@ void TestForm1Choices::missingOrDamagedCountryFile()
     // The fighters read before the damage are listed, but the fighter frame stays hidden;
     // OK takes the country frame away and leaves the user at Reset.
     QTEST(EntriesOf(form, "Combo2"), "fighters");
-    QCOMPARE(VisibleControls(form, AllControls), Sorted({"Label1", "Command3", "Label3"}));
+    QCOMPARE(VisibleControls(form), Sorted({"Label1", "Command3", "Label3"}));
     QCOMPARE(FocusedControl(form), QStringLiteral("Command3"));
 }
 
@@ -136,13 +127,12 @@ void TestForm1Choices::cancelKeepsTheCountryListUsable()
     Form1* form = load();
     Pick(form, "Combo1", QStringLiteral("Missing"));
     QCOMPARE(dialogs.texts(), QStringList{"Country file not found!"});
-    QCOMPARE(VisibleControls(form, AllControls), Sorted(StartControls));
+    QCOMPARE(VisibleControls(form), Sorted(StartControls));
 
     Pick(form, "Combo1", QStringLiteral("Luftwaffe"));
     QCOMPARE(dialogs.requests().size(), 1);
     QCOMPARE(EntriesOf(form, "Combo2"), QStringList{"Bf 109"});
-    QCOMPARE(VisibleControls(form, AllControls),
-             Sorted(StartControls + QStringList{"Frame2", "Combo2"}));
+    QCOMPARE(VisibleControls(form), Sorted(StartControls + QStringList{"Frame2", "Combo2"}));
 }
 
 void TestForm1Choices::secondCountryReplacesTheFightersOnly()
@@ -150,12 +140,12 @@ void TestForm1Choices::secondCountryReplacesTheFightersOnly()
     DialogRecorder dialogs;
     Form1* form =
         chooseYear(QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
-    const QStringList shown = VisibleControls(form, AllControls);
+    const QStringList shown = VisibleControls(form);
     QVERIFY(shown.contains(QStringLiteral("Command1")));
 
     Pick(form, "Combo1", QStringLiteral("Luftwaffe"));
     QCOMPARE(EntriesOf(form, "Combo2"), QStringList{"Bf 109"});
-    QCOMPARE(VisibleControls(form, AllControls), shown);
+    QCOMPARE(VisibleControls(form), shown);
     QCOMPARE(form->selection().CurrentFighter, QStringLiteral("Hurricane"));
     QCOMPARE(form->selection().CurrentSight, QStringLiteral("GM2"));
 
@@ -175,7 +165,7 @@ void TestForm1Choices::typingAnEntryChoosesNothing()
     QTest::keyClick(countries->lineEdit(), Qt::Key_Return);
     ControlOf(form, "Command3")->setFocus();
     QVERIFY(form->selection().CurrentCountry.isEmpty());
-    QCOMPARE(VisibleControls(form, AllControls), Sorted(StartControls));
+    QCOMPARE(VisibleControls(form), Sorted(StartControls));
 
     // The arrow keys pick, and the entry picked is the list's, not the typed text.
     countries->setFocus();
@@ -190,7 +180,7 @@ void TestForm1Choices::fighterRevealsTheYears()
     Pick(form, "Combo1", QStringLiteral("RAF"));
     Pick(form, "Combo2", QStringLiteral("Spitfire"));
     QCOMPARE(form->selection().CurrentFighter, QStringLiteral("Spitfire"));
-    QCOMPARE(VisibleControls(form, AllControls),
+    QCOMPARE(VisibleControls(form),
              Sorted(StartControls + QStringList{"Frame2", "Combo2", "Frame3", "Combo3"}));
 }
 
@@ -235,7 +225,7 @@ void TestForm1Choices::yearShowsThePreview()
     QCOMPARE(form->selection().CurrentSight, sight);
     QCOMPARE(previewColour(), colour);
     QVERIFY(ControlOf<QLabel>(form, "Image1")->hasScaledContents());
-    QCOMPARE(VisibleControls(form, AllControls),
+    QCOMPARE(VisibleControls(form),
              Sorted(StartControls +
                     QStringList{"Frame2", "Combo2", "Frame3", "Combo3", "Image1", "Command1"}));
     QCOMPARE(FocusedControl(form), QStringLiteral("Command1"));
@@ -263,7 +253,7 @@ void TestForm1Choices::yearWithoutRecord()
     QCOMPARE(dialogs.requests().first().buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(form->selection().CurrentYear, QStringLiteral("1941"));
     QVERIFY(form->selection().CurrentSight.isEmpty());
-    QVERIFY(!VisibleControls(form, AllControls).contains(QStringLiteral("Image1")));
+    QVERIFY(!VisibleControls(form).contains(QStringLiteral("Image1")));
     QTEST(FocusedControl(form), "focus");
 }
 
@@ -273,7 +263,7 @@ void TestForm1Choices::noMatchLeavesAnEarlierMatchAlone()
     Form1* form =
         chooseYear(QStringLiteral("RAF"), QStringLiteral("Spitfire"), QStringLiteral("1940"));
     QCOMPARE(previewColour(), Sample::MkIIColour);
-    const QStringList shown = VisibleControls(form, AllControls);
+    const QStringList shown = VisibleControls(form);
 
     // Another year re-reads the file and replaces the preview...
     Pick(form, "Combo2", QStringLiteral("Hurricane"));
@@ -286,7 +276,7 @@ void TestForm1Choices::noMatchLeavesAnEarlierMatchAlone()
     QCOMPARE(dialogs.texts(), QStringList{"No plane/year match found!"});
     QCOMPARE(previewColour(), Sample::Gm2Colour);
     QCOMPARE(form->selection().CurrentSight, QStringLiteral("GM2"));
-    QCOMPARE(VisibleControls(form, AllControls), shown);
+    QCOMPARE(VisibleControls(form), shown);
 }
 
 void TestForm1Choices::countryFileGoneAfterTheChoiceIsFatal()
@@ -314,7 +304,7 @@ void TestForm1Choices::missingPlaceholderIsFatal()
     QCOMPARE(dialogs.fatalExits(), 1);
     const QString report = dialogs.requests().first().text;
     QVERIFY2(report.contains(QStringLiteral("Nopic.bmp")), qPrintable(report));
-    QVERIFY(!VisibleControls(form_, AllControls).contains(QStringLiteral("Command1")));
+    QVERIFY(!VisibleControls(form_).contains(QStringLiteral("Command1")));
 }
 
 QTEST_MAIN(TestForm1Choices)

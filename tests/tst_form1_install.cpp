@@ -26,13 +26,6 @@ private:
     std::unique_ptr<TestCatalogue> catalogue_;
 };
 
-namespace
-{
-const QStringList AllControls = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
-                                 "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
-                                 "Command2", "Command3", "Label3"};
-}
-
 void TestForm1Install::init()
 {
     catalogue_ = std::make_unique<TestCatalogue>();
@@ -72,7 +65,7 @@ void TestForm1Install::installsTheChosenSight()
     QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
     // The name as the record gives it, leading space and all.
     QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral(" MkII Loaded"));
-    QCOMPARE(VisibleControls(form, AllControls), Sorted(AllControls));
+    QCOMPARE(VisibleControls(form), Sorted(AllControls));
     QCOMPARE(FocusedControl(form), QStringLiteral("Command2"));
 }
 
@@ -126,8 +119,7 @@ void TestForm1Install::resetAfterInstallStartsOver()
 
     Form1* fresh = ShownForm();
     QVERIFY(fresh);
-    QCOMPARE(VisibleControls(fresh, AllControls),
-             Sorted({"Label1", "Frame1", "Combo1", "Command3", "Label3"}));
+    QCOMPARE(VisibleControls(fresh), Sorted(StartControls));
     QCOMPARE(EntriesOf(fresh, "Combo1"), (QStringList{"RAF", "Luftwaffe", "Missing", "Damaged"}));
     QCOMPARE(EntriesOf(fresh, "Combo3"), (QStringList{"1939", "1940", "1941"}));
     QVERIFY(EntriesOf(fresh, "Combo2").isEmpty());

@@ -38,9 +38,6 @@ namespace
 {
 const QByteArray Countries = "RAF\r\nLuftwaffe\r\n\"Arm\xE9\x65 de l'Air\"\r\n";
 const QByteArray Years = "1939\r\n1940\r\n1941\r\n";
-const char* const AllControls[] = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
-                                   "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
-                                   "Command2", "Command3", "Label3"};
 } // namespace
 
 void TestForm1Lifecycle::init()
@@ -69,11 +66,7 @@ void TestForm1Lifecycle::startsWithOnlyTheFirstChoice()
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QStringLiteral("  ZRV "));
     QVERIFY(!form->windowIcon().isNull());
-    QStringList visible;
-    for (const char* name : AllControls)
-        if (ControlOf(form, name)->isVisible())
-            visible << QLatin1String(name);
-    QCOMPARE(visible, (QStringList{"Label1", "Frame1", "Combo1", "Command3", "Label3"}));
+    QCOMPARE(VisibleControls(form), Sorted(StartControls));
     QCOMPARE(ControlOf(form, "Combo1")->focusWidget(), form->focusWidget());
     QVERIFY(form->focusWidget() != nullptr);
     QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QString());
@@ -115,7 +108,7 @@ void TestForm1Lifecycle::placesControls()
     QCOMPARE(form->size(), QSize(541, 367));
     QCOMPARE(form->minimumSize(), form->maximumSize());
 
-    const QWidget* control = ControlOf(form, name.toLatin1().constData());
+    const QWidget* control = ControlOf(form, name);
     QCOMPARE(control->geometry(),
              QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     if (auto* label = qobject_cast<const QLabel*>(control); label && !caption.isNull())
@@ -163,7 +156,7 @@ void TestForm1Lifecycle::captionsFitTheirControls()
 void TestForm1Lifecycle::tabsThroughListsAndButtons()
 {
     Form1* form = load();
-    for (const char* name : AllControls)
+    for (const QString& name : AllControls)
         ControlOf(form, name)->show();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -234,7 +227,7 @@ void TestForm1Lifecycle::missingListEndsTheProgram()
 void TestForm1Lifecycle::resetRebuildsTheWindowAndRereadsTheLists()
 {
     QPointer<Form1> first = load();
-    for (const char* name : AllControls)
+    for (const QString& name : AllControls)
         ControlOf(first, name)->show();
     ControlOf<QComboBox>(first, "Combo2")->addItem(QStringLiteral("Spitfire I"));
     catalogue_->write(QStringLiteral("countries.txt"), "VVS\r\n");
@@ -245,11 +238,7 @@ void TestForm1Lifecycle::resetRebuildsTheWindowAndRereadsTheLists()
     Form1* second = ShownForm();
     QVERIFY(first.isNull());
     QVERIFY(second);
-    QStringList visible;
-    for (const char* name : AllControls)
-        if (ControlOf(second, name)->isVisible())
-            visible << QLatin1String(name);
-    QCOMPARE(visible, (QStringList{"Label1", "Frame1", "Combo1", "Command3", "Label3"}));
+    QCOMPARE(VisibleControls(second), Sorted(StartControls));
     QCOMPARE(EntriesOf(second, "Combo1"), QStringList{"VVS"});
     QCOMPARE(EntriesOf(second, "Combo3"), QStringList{"1945"});
     QVERIFY(EntriesOf(second, "Combo2").isEmpty());

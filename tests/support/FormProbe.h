@@ -6,6 +6,12 @@
 #include <QComboBox>
 #include <QStringList>
 
+// Every control of the window, and those on screen when it starts.
+inline const QStringList AllControls = {"Label1",   "Frame1",   "Combo1", "Frame2",   "Combo2",
+                                        "Frame3",   "Combo3",   "Image1", "Command1", "Label2",
+                                        "Command2", "Command3", "Label3"};
+inline const QStringList StartControls = {"Label1", "Frame1", "Combo1", "Command3", "Label3"};
+
 // Reaches the window's controls by their names, as a user finds them by their captions.
 template <typename Control = QWidget> Control* ControlOf(const QWidget* form, const char* name)
 {
@@ -27,6 +33,11 @@ inline void Pick(const QWidget* form, const char* listName, const QString& entry
     emit list->activated(index);
 }
 
+template <typename Control = QWidget> Control* ControlOf(const QWidget* form, const QString& name)
+{
+    return ControlOf<Control>(form, qPrintable(name));
+}
+
 inline QStringList EntriesOf(const QWidget* form, const char* listName)
 {
     const auto* list = ControlOf<QComboBox>(form, listName);
@@ -43,11 +54,11 @@ inline QStringList Sorted(QStringList names)
 }
 
 // The names of the window's controls that are on screen, sorted.
-inline QStringList VisibleControls(const QWidget* form, const QStringList& names)
+inline QStringList VisibleControls(const QWidget* form)
 {
     QStringList visible;
-    for (const QString& name : names)
-        if (ControlOf(form, name.toLatin1().constData())->isVisible())
+    for (const QString& name : AllControls)
+        if (ControlOf(form, name)->isVisible())
             visible.append(name);
     return Sorted(visible);
 }
