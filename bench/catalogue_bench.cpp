@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -155,11 +157,33 @@ public:
     }
 };
 
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The reader streams: reading every field of 100 MB must not need more memory than 1 MB does.
+// Measured before the benchmarks, which keep whole lists and so raise the peak.
+void printStreamingMemory()
+{
+    for (std::int64_t size : {Sizes[1], Sizes[3]}) {
+        const QString path = countryFile(size);
+        FieldReader reader(path);
+        while (!reader.AtEnd())
+            benchmark::DoNotOptimize(reader.ReadField());
+        std::printf("peak resident memory after reading %4lld MB field by field: %ld kB\n",
+                    static_cast<long long>(size >> 20), peakResidentKilobytes());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    printStreamingMemory();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
