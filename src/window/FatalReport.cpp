@@ -21,6 +21,7 @@ FatalExit& fatalExit()
 QString advice(const FileFailure& failure)
 {
     const QString name = QFileInfo(failure.path()).fileName();
+    const QString again = QStringLiteral(" Then start ZRV again.");
     switch (failure.code()) {
     case FailureCode::FileNotFound:
         if (name == u"countries.txt" || name == u"years.txt")
@@ -30,27 +31,32 @@ QString advice(const FileFailure& failure)
                 "folder).");
         if (name == u"Nopic.bmp")
             return QStringLiteral(
-                "Put a picture named \"Nopic.bmp\" back into the catalogue folder.");
+                       "Put a picture named \"Nopic.bmp\" back into the catalogue folder.") +
+                   again;
         if (name.endsWith(u".spt"))
-            return QStringLiteral(
-                "Put the sight file back into the \"Sights\" folder, or choose another sight.");
-        return QStringLiteral("Put the missing file back into the catalogue folder.");
+            return QStringLiteral("Put the sight file back into the \"Sights\" folder, or choose "
+                                  "another sight.") +
+                   again;
+        return QStringLiteral("Put the missing file back into the catalogue folder.") + again;
     case FailureCode::InputPastEndOfFile:
-        return QStringLiteral(
-            "Mend the file in a text editor: every record needs its fighter, year and sight, "
-            "and every opening quote its closing quote.");
+        return QStringLiteral("Mend the file in a text editor: every record needs its fighter, "
+                              "year and sight, "
+                              "and every opening quote its closing quote.") +
+               again;
     case FailureCode::PermissionDenied:
         return QStringLiteral(
-            "Start ZRV with the rights to write into the simulator's folder, or move the "
-            "simulator out of a protected folder.");
+                   "Start ZRV with the rights to write into the simulator's folder, or move the "
+                   "simulator out of a protected folder.") +
+               again;
     case FailureCode::PathFileAccessError:
-        return QStringLiteral(
-            "Make sure the file is an ordinary file that you may open and that no other program, "
-            "such as the simulator, is holding it.");
+        return QStringLiteral("Make sure the file is an ordinary file that you may open and that "
+                              "no other program, "
+                              "such as the simulator, is holding it.") +
+               again;
     case FailureCode::InvalidPicture:
-        return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.");
+        return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.") + again;
     case FailureCode::DeviceIOError:
-        return QStringLiteral("Check the disk that holds the file.");
+        return QStringLiteral("Check the disk that holds the file.") + again;
     }
     return {};
 }
@@ -59,8 +65,7 @@ QString advice(const FileFailure& failure)
 
 QString FatalReportText(const FileFailure& failure)
 {
-    return QStringLiteral("ZRV has to close.\n\nFile: %1\nProblem: %2 (error %3).\n\n%4\nThen "
-                          "start ZRV again.")
+    return QStringLiteral("ZRV has to close.\n\nFile: %1\nProblem: %2 (error %3).\n\n%4")
         .arg(QDir::toNativeSeparators(failure.path()), failure.reason())
         .arg(static_cast<int>(failure.code()))
         .arg(advice(failure));
