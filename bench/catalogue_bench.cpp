@@ -126,7 +126,7 @@ void sizes(benchmark::internal::Benchmark* b)
 {
     for (std::int64_t size : Sizes)
         b->Arg(size);
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(Floor)->Apply(sizes);
@@ -149,6 +149,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // The median of the repetitions speaks for each; a single run where there are none.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const std::string name = run.run_name.function_name;
             const std::int64_t size = std::stoll(run.run_name.args);
             figures[name][size] = {run.counters.at("bytes_per_second"),
