@@ -94,13 +94,6 @@ FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
     }
 }
 
-void FieldReader::close()
-{
-    file_.close();
-    pos_ = end_ = 0;
-    eof_ = true;
-}
-
 [[noreturn]] void FieldReader::failRead() const
 {
     throw FileFailure(FailureCode::DeviceIOError, path_, file_.errorString());

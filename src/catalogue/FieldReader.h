@@ -26,6 +26,7 @@ class FieldReader
 {
 public:
     // Opens the file; throws FileFailure, with FileNotFound when the file does not exist.
+    // The file is released when the reader goes, on every path.
     explicit FieldReader(const QString& path);
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
@@ -35,7 +36,6 @@ public:
     // The next field; throws FileFailure with InputPastEndOfFile when the file ends before a
     // field could be read or inside a quoted field.
     QString ReadField();
-    void close();
 
     const QString& path() const { return path_; }
 
