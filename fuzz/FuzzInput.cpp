@@ -9,15 +9,11 @@
 
 namespace
 {
-// The scratch file, removed when the fuzzer ends.
+// The scratch file, in the temporary folder (scripts/fuzz gives each run one of its own),
+// removed when the fuzzer ends normally.
 struct ScratchFile {
-    QString path;
-    ScratchFile()
-    {
-        const QString shm = QStringLiteral("/dev/shm");
-        const QString folder = QDir(shm).exists() ? shm : QDir::tempPath();
-        path = folder + QStringLiteral("/zrv-fuzz-%1.txt").arg(QCoreApplication::applicationPid());
-    }
+    QString path = QDir::temp().filePath(
+        QStringLiteral("zrv-fuzz-%1.txt").arg(QCoreApplication::applicationPid()));
     ~ScratchFile() { QFile::remove(path); }
 };
 } // namespace
