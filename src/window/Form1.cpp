@@ -134,9 +134,8 @@ void Form1::buildControls()
     }
     Image1->setAccessibleName(QStringLiteral("Sight preview"));
 
-    for (QWidget* hidden : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
-                            static_cast<QWidget*>(Image1), static_cast<QWidget*>(Command1),
-                            static_cast<QWidget*>(Label2), static_cast<QWidget*>(Command2)})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{Frame2, Frame3, Image1, Command1, Label2, Command2})
         hidden->hide();
 
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
