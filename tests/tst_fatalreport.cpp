@@ -38,7 +38,10 @@ void TestFatalReport::namesFileReasonAndRemedy_data()
     QTest::newRow("write-protected") << FailureCode::PermissionDenied << "/sim/gunsight.spt"
                                      << "move the simulator out of a protected folder";
     QTest::newRow("in use") << FailureCode::PathFileAccessError << "/sim/gunsight.spt"
-                            << "such as the simulator";
+                            << "Close the simulator";
+    QTest::newRow("catalogue file unreadable")
+        << FailureCode::PathFileAccessError << "/sim/tool/RAF.txt"
+        << "that you may read";
     QTest::newRow("not a picture") << FailureCode::InvalidPicture << "/sim/tool/Nopic.bmp"
                                    << "Windows bitmap";
     QTest::newRow("disk") << FailureCode::DeviceIOError << "/sim/gunsight.spt"

@@ -32,7 +32,9 @@ void openSource(QFile& file)
         throw FileFailure(FailureCode::PermissionDenied, target,
                           QStringLiteral("the simulator's folder or its gunsight file is "
                                          "write-protected"));
-    throw FileFailure(FailureCode::PathFileAccessError, target, file.errorString());
+    throw FileFailure(FailureCode::PathFileAccessError, target,
+                      QStringLiteral("the new gunsight file cannot be written there (%1)")
+                          .arg(file.errorString()));
 }
 
 qint64 writeChunk(QIODevice& target, QByteArrayView chunk)

@@ -49,10 +49,13 @@ QString advice(const FileFailure& failure)
                    "simulator out of a protected folder.") +
                again;
     case FailureCode::PathFileAccessError:
-        return QStringLiteral("Make sure the file is an ordinary file that you may open and that "
-                              "no other program, "
-                              "such as the simulator, is holding it.") +
-               again;
+        if (name == u"gunsight.spt")
+            return QStringLiteral(
+                       "Close the simulator if it is running, and make sure that you may write "
+                       "into its folder: if it lies in a protected folder, move it out or start "
+                       "ZRV with the rights to write there.") +
+                   again;
+        return QStringLiteral("Make sure the file is an ordinary file that you may read.") + again;
     case FailureCode::InvalidPicture:
         return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.") + again;
     case FailureCode::DeviceIOError:
