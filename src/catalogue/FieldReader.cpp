@@ -144,31 +144,23 @@ bool FieldReader::chooseEncoding()
     return true;
 }
 
-void FieldReader::skipBlankLines()
+// Skips the spaces before a field and, at the start of a line, blank lines too.
+void FieldReader::skipToField()
 {
-    if (!atLineStart_)
-        return;
-    for (int c = peek(); c == ' ' || isLineEnd(c); c = peek())
-        ++pos_;
-}
-
-void FieldReader::skipSpaces()
-{
-    while (peek() == ' ')
+    for (int c = peek(); c == ' ' || (atLineStart_ && isLineEnd(c)); c = peek())
         ++pos_;
 }
 
 bool FieldReader::AtEnd()
 {
-    skipBlankLines();
+    skipToField();
     // A comma promises one more field, even when nothing follows it.
     return !fieldPromised_ && peek() == EndOfInput;
 }
 
 QString FieldReader::ReadField()
 {
-    skipBlankLines();
-    skipSpaces();
+    skipToField();
     const int first = peek();
     if (first == EndOfInput) {
         if (fieldPromised_) {
@@ -252,12 +244,12 @@ QString FieldReader::makeField(const char* data, qsizetype size)
     }
     // ASCII reads the same in either encoding. Most callers look at a field and let it go
     // before the next one; then its text is no longer shared and its storage serves again.
-    if (fieldText_.isDetached()) {
-        fieldText_.resize(0);
-        fieldText_.append(QLatin1StringView(data, size));
-    } else {
-        fieldText_ = QString::fromLatin1(data, size);
-    }
+    if (!fieldText_.isDetached())
+        return fieldText_ = QString::fromLatin1(data, size);
+    fieldText_.resize(size);
+    char16_t* out = reinterpret_cast<char16_t*>(fieldText_.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(data[i]);
     return fieldText_;
 }
 

@@ -50,8 +50,7 @@ private:
     }
     bool refill();
     bool chooseEncoding(); // true: UTF-8
-    void skipBlankLines();
-    void skipSpaces();
+    void skipToField();
     QString readUnquoted();
     QString readQuoted();
     QString makeField(const char* data, qsizetype size);
