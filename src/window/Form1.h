@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <exception>
-
 class ChoiceBox;
 struct NameList;
 class QGroupBox;
