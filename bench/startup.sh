@@ -4,6 +4,8 @@
 # X server reports its window mapped (xev on the root window, no polling), and reads its
 # resident memory once the window is up.
 # Usage: startup.sh ZRV BARE_WINDOW DEMO_FOLDER [ROUNDS]
+# Windows programs (.exe) run under Wine, in a Wine prefix of their own whose server stays up
+# between the launches; Wine's start-up is part of both figures.
 set -euo pipefail
 zrv=$(realpath "$1")
 bare=$(realpath "$2")
@@ -23,6 +25,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+launcher=()
+if [[ $zrv == *.exe ]]; then
+    export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+    launcher=(wine)
+    trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+fi
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -39,7 +48,7 @@ cd "$work/sim/tool"
 launch() {
     local start end line mapped=
     start=$EPOCHREALTIME
-    "$1" >/dev/null 2>&1 &
+    "${launcher[@]}" "$1" >/dev/null 2>&1 &
     app=$!
     while IFS= read -r -t 10 -u 4 line; do
         if [[ $line == MapNotify* ]]; then
@@ -60,6 +69,9 @@ launch() {
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 
+if [ ${#launcher[@]} -gt 0 ]; then
+    env -u DISPLAY wineboot --init >/dev/null 2>&1 && wineserver --persistent
+fi
 launch "$bare" >/dev/null # a first start warms the caches for both
 : >"$work/real" && : >"$work/bare"
 for _ in $(seq "$rounds"); do

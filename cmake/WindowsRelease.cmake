@@ -1,0 +1,47 @@
+# The Windows release: the folder ZRV, which players put into the simulator's folder, zipped as
+# zrv-<version>-windows-x64.zip. It holds the programs (self-contained, stripped), a read-me,
+# ZRV's licence, and Qt's licences with where Qt's source comes from. No catalogue: the demo's
+# sight files are stand-ins.
+#
+# ZRV_QT_LICENCES names the folder with Qt's licence texts and SOURCE, the note on its source;
+# scripts/windows puts it beside the Qt it builds.
+set(ZRV_QT_LICENCES "${QT6_INSTALL_PREFIX}/licenses" CACHE PATH
+    "Qt's licence texts and the note on where its source comes from")
+
+set(release_programs zrv)
+set(ZRV_RELEASE_CHECK_NOTE "")
+if(TARGET zrv-check)
+    list(APPEND release_programs zrv-check)
+    set(ZRV_RELEASE_CHECK_NOTE "zrv-check.exe checks a catalogue without changing anything: run it in a command
+prompt from the ZRV folder.
+")
+endif()
+
+set(release_stage ${CMAKE_BINARY_DIR}/release)
+set(release_zip ${CMAKE_BINARY_DIR}/zrv-${PROJECT_VERSION}-windows-x64.zip)
+# Windows' Notepad wants CR LF.
+configure_file(${PROJECT_SOURCE_DIR}/resources/windows/README.txt.in
+               ${CMAKE_BINARY_DIR}/release-README.txt @ONLY NEWLINE_STYLE CRLF)
+
+set(stage_programs)
+foreach(program IN LISTS release_programs)
+    list(APPEND stage_programs
+         COMMAND ${CMAKE_STRIP} -o ${release_stage}/ZRV/${program}.exe $<TARGET_FILE:${program}>)
+endforeach()
+
+add_custom_command(
+    OUTPUT ${release_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${release_stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${release_stage}/ZRV
+    ${stage_programs}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/release-README.txt
+            ${release_stage}/ZRV/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${release_stage}/ZRV/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZRV_QT_LICENCES} ${release_stage}/ZRV/Qt
+    COMMAND ${CMAKE_COMMAND} -E chdir ${release_stage}
+            ${CMAKE_COMMAND} -E tar cf ${release_zip} --format=zip ZRV
+    DEPENDS ${release_programs} ${CMAKE_BINARY_DIR}/release-README.txt
+            ${PROJECT_SOURCE_DIR}/LICENSE ${ZRV_QT_LICENCES}/SOURCE
+    COMMENT "Making ${release_zip}"
+    VERBATIM)
+add_custom_target(windows_release ALL DEPENDS ${release_zip})

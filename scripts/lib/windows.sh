@@ -1,0 +1,134 @@
+# The Windows build: a static Qt for 64-bit Windows made from Debian's own Qt source with
+# mingw-w64, kept in a cache outside the checkout, and the program cross-built against it.
+# Sourced after setup.sh, not run.
+
+ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+                      binutils-mingw-w64-x86-64 dpkg-dev zip unzip)
+# Wine and what the tests under it need: a display, a keyboard, the Russian locale.
+ZRV_WINE_PACKAGES=(wine wine64 locales xxd)
+ZRV_TOOLCHAIN_FILE=$ZRV_ROOT/cmake/mingw-w64-x86_64.cmake
+
+# Only what the program needs: Core, Gui and Widgets with the Windows platform plugin. The
+# Windows tablet support is off because Debian's source leaves out its third-party headers;
+# pkg-config is off and the bundled libraries forced so that nothing of the host leaks in.
+ZRV_QT_OPTIONS=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_pkg_config=OFF -DFEATURE_tabletevent=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+    -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_dbus=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_sessionmanager=OFF
+    -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
+    -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
+    -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
+    -DFEATURE_lcdnumber=OFF -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF
+    -DFEATURE_filedialog=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
+)
+# OpenGL stays: in Qt 6.4 the Windows platform plugin does not compile without it.
+
+# zrv_qt_source_version: the version of Debian's qt6-base the host Qt comes from; the Windows
+# Qt is built from the same source so that the host's moc and rcc fit it.
+zrv_qt_source_version() {
+    dpkg-query -W -f='${source:Version}' qt6-base-dev
+}
+
+# zrv_windows_qt_prefix: where the Windows Qt of this version and these options is cached.
+zrv_windows_qt_prefix() {
+    local key
+    key=$({
+        zrv_qt_source_version
+        printf '%s\n' "${ZRV_QT_OPTIONS[@]}"
+        cat "$ZRV_TOOLCHAIN_FILE"
+        x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null
+    } | sha256sum | cut -c1-12)
+    echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
+}
+
+# zrv_fetch_qt_source DIR: unpacks Debian's qt6-base source into DIR with apt-get source, from
+# the archives and suites the machine's apt already uses, through a private source list and
+# private state: the machine's apt configuration stays as it is.
+zrv_fetch_qt_source() {
+    local dir=$1 apt=$1/apt
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    : >"$apt/sources.list"
+    local file
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$file" | grep debian >>"$apt/sources.list" || true
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        # Debian's own archives only; other repositories rarely publish sources.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /URIs:[^\n]*debian/ {
+                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file" \
+            >"$apt/sources.list.d/$(basename "$file")"
+    done
+    local options=(-o "Dir::Etc::SourceList=$apt/sources.list"
+                   -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+                   -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                   -o APT::Sandbox::User=root)
+    apt-get "${options[@]}" -qq update &&
+        (cd "$dir" && apt-get "${options[@]}" -qq source "qt6-base=$(zrv_qt_source_version)")
+}
+
+# zrv_collect_qt_licences SOURCE DIR: Qt's licence, those of the third-party code it bundles,
+# and where the source comes from, for the release to carry.
+zrv_collect_qt_licences() {
+    local source=$1 dir=$2 attribution name file
+    mkdir -p "$dir/3rdparty" &&
+        cp "$source/LICENSES/LGPL-3.0-only.txt" "$dir/LGPL-3.0.txt" &&
+        cp "$source/LICENSES/GPL-3.0-only.txt" "$dir/GPL-3.0.txt" || return 1
+    for attribution in "$source"/src/3rdparty/*/qt_attribution.json; do
+        name=$(basename "$(dirname "$attribution")")
+        # Code for other platforms or for parts of Qt left out here.
+        case $name in android | gradle | wasm | xcb | libpsl | libjpeg | VulkanMemoryAllocator) continue ;; esac
+        for file in $(sed -n 's/.*"LicenseFile": *"\([^"]*\)".*/\1/p' "$attribution"); do
+            cp "$(dirname "$attribution")/$file" "$dir/3rdparty/$name-$(echo "${file%.*}" | tr / -).txt" || return 1
+        done
+    done
+    echo "qt6-base $(zrv_qt_source_version), Debian's source package" >"$dir/SOURCE"
+}
+
+# zrv_windows_qt: prints the prefix of the static Windows Qt, building it first if the cache
+# has none (a few minutes on many cores, most of half an hour on two).
+zrv_windows_qt() {
+    local prefix
+    prefix=$(zrv_windows_qt_prefix)
+    if [ -f "$prefix/.complete" ]; then
+        echo "$prefix"
+        return 0
+    fi
+    local work=$prefix.work
+    rm -rf "$work" "$prefix" && mkdir -p "$work" || return 1
+    echo "=== Building Qt for Windows into $prefix" >&2
+    zrv_fetch_qt_source "$work" >&2 || return 1
+    local source
+    source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    [ -n "$source" ] || { echo "no Qt source in $work" >&2; return 1; }
+    cmake -S "$source" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${ZRV_QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 ||
+        { tail -n 40 "$work/configure.log" >&2; return 1; }
+    cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
+        { grep -B2 -A12 -m3 'error' "$work/build.log" >&2; tail -n 20 "$work/build.log" >&2; return 1; }
+    cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; return 1; }
+    zrv_collect_qt_licences "$source" "$prefix/licenses" || return 1
+    rm -rf "$work"
+    touch "$prefix/.complete"
+    echo "$prefix"
+}
+
+# zrv_windows_build DIR: cross-builds the program, its tests under Wine and the release zip in
+# DIR, against the cached Windows Qt.
+zrv_windows_build() {
+    local dir=$1 qt
+    qt=$(zrv_windows_qt) || return 1
+    zrv_build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
+        -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+}
