@@ -40,8 +40,8 @@ scenario_install() {
     first_entries_then_load
     installed GM2 || fail "gunsight.spt is not GM2.spt"
     keys space # EXIT has the focus now
-    local status
-    status=$(wait_exit)
+    wait_exit
+    local status=$E2E_EXIT_STATUS
     [ "$status" = 0 ] || fail "exit status $status"
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
@@ -52,8 +52,8 @@ scenario_missing_years() {
     start_program
     message_box >/dev/null
     keys Return
-    local status
-    status=$(wait_exit)
+    wait_exit
+    local status=$E2E_EXIT_STATUS
     [ "$status" != 0 ] || fail "the program ended with status 0 after a fatal failure"
     [ -z "$(sim_entries)" ] || fail "the simulator folder holds: $(sim_entries)"
 }
@@ -95,8 +95,8 @@ scenario_reset_after_install() {
     keys space
     installed Broken || fail "second install"
     keys space
-    local status
-    status=$(wait_exit)
+    wait_exit
+    local status=$E2E_EXIT_STATUS
     [ "$status" = 0 ] || fail "exit status $status"
 }
 
@@ -111,6 +111,9 @@ scenario_damaged_preview() {
     running || fail "the program ended"
 }
 
-start_display
-"scenario_${1//-/_}"
-echo "PASS: $1"
+# Run, this script plays one scenario; sourced, it lends its scenarios to another.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    start_display
+    "scenario_${1//-/_}"
+    echo "PASS: $1"
+fi

@@ -14,6 +14,7 @@ mkdir -p "$E2E_DATA/Sights"
 
 e2e_cleanup() {
     [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    if declare -F e2e_stop_launcher >/dev/null; then e2e_stop_launcher; fi
     [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$E2E_ROOT"
@@ -63,7 +64,7 @@ picture() {
 }
 
 start_program() {
-    (cd "$E2E_DATA" && exec "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
+    (cd "$E2E_DATA" && exec "${E2E_LAUNCH[@]}" "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
     E2E_APP_PID=$!
 }
 
@@ -111,13 +112,18 @@ keys() {
     done
 }
 
-# wait_exit: waits for the program to end and prints its exit status.
+# wait_exit: waits for the program to end and keeps its exit status in E2E_EXIT_STATUS. Not to
+# be called in a subshell: only this shell can wait for the program, and Wine programs take
+# longer to end than a key press's pause.
 wait_exit() {
-    wait_for "$E2E_TIMEOUT" bash -c "! kill -0 $E2E_APP_PID" || fail "the program did not end"
-    local status=0
-    wait "$E2E_APP_PID" || status=$?
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while running; do
+        [ $SECONDS -lt $deadline ] || fail "the program did not end"
+        sleep 0.1
+    done
+    E2E_EXIT_STATUS=0
+    wait "$E2E_APP_PID" || E2E_EXIT_STATUS=$?
     E2E_APP_PID=
-    echo "$status"
 }
 
 # sim_entries: what the simulator folder holds besides the catalogue folder.
@@ -129,3 +135,9 @@ pixel() {
     import -window "$1" "$shot"
     convert "$shot" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
 }
+
+# What the program is started through: nothing for the Linux program; Wine for the Windows one.
+E2E_LAUNCH=()
+case ${ZRV:-} in
+*.exe) source "$(dirname "${BASH_SOURCE[0]}")/../windows/wine.sh" ;;
+esac

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Usage: release-zip.sh ZIP PROGRAMS...
+# The release unpacks to the one folder ZRV with the programs, the read-me and the licences,
+# and nothing of a catalogue: the demo's sight files must never reach a real simulator.
+set -euo pipefail
+zip=$1
+shift
+programs=()
+for program in "$@"; do if [ -n "$program" ]; then programs+=("$program.exe"); fi; done
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+entries=$(unzip -Z1 "$zip")
+outside=$(grep -v '^ZRV/' <<<"$entries" || true)
+[ -z "$outside" ] || fail "entries outside the folder ZRV: $outside"
+for file in "${programs[@]}" README.txt LICENSE.txt Qt/LGPL-3.0.txt Qt/GPL-3.0.txt Qt/SOURCE; do
+    grep -qx "ZRV/$file" <<<"$entries" || fail "no ZRV/$file"
+done
+found=$(grep -ci '\.exe$' <<<"$entries")
+[ "$found" = ${#programs[@]} ] || fail "$found programs, not ${#programs[@]}: $(grep -i '\.exe$' <<<"$entries")"
+catalogue=$(grep -Ei '\.(spt|bmp)$|/(countries|years)\.txt$|/Sights/' <<<"$entries" || true)
+[ -z "$catalogue" ] || fail "catalogue files in the release: $catalogue"
+grep -q "Debian's source package" <(unzip -p "$zip" ZRV/Qt/SOURCE) || fail "Qt/SOURCE names no source"
+unzip -p "$zip" ZRV/README.txt | grep -q $'zrv.exe.*\r$' || fail "the read-me has no CR LF lines"
+echo "PASS: $(wc -l <<<"$entries") entries"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HOLD-OPEN.EXE]
+# What only the Windows program meets, played under Wine with the end-to-end scenarios' own
+# catalogue and keyboard road.
+HOLD_OPEN=${3:-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
+
+OLD_GUNSIGHT='old gunsight\r\n\000\377'
+
+# A failed installation: the fatal report, the old gunsight.spt byte for byte, no other file.
+load_fails_and_keeps_old_gunsight() {
+    printf "$OLD_GUNSIGHT" >"$E2E_ROOT/old.spt"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    message_box >/dev/null
+    keys Return
+    wait_exit
+    local status=$E2E_EXIT_STATUS
+    [ "$status" = 1 ] || fail "exit status $status, not that of the fatal report"
+    cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+# The simulator running: it holds gunsight.spt open, letting others read it but neither
+# write, delete nor rename it.
+scenario_gunsight_held_open() {
+    [ -n "$HOLD_OPEN" ] || fail "no hold-open helper given"
+    write_catalogue
+    printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
+    (exec wine "$HOLD_OPEN" "$(windows_path "$E2E_SIM/gunsight.spt")" \
+        "$(windows_path "$E2E_ROOT/held")" 300 >"$E2E_ROOT/hold-open.log" 2>&1) &
+    wait_for "$E2E_TIMEOUT" test -f "$E2E_ROOT/held" || fail "the helper does not hold the file"
+    load_fails_and_keeps_old_gunsight
+}
+
+scenario_gunsight_read_only() {
+    write_catalogue
+    printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
+    # Wine shows a file without write permission as read-only, even to root.
+    chmod a-w "$E2E_SIM/gunsight.spt"
+    load_fails_and_keeps_old_gunsight
+}
+
+# move_simulator DIR: the simulator's folder (and the catalogue in it) is DIR from now on.
+move_simulator() {
+    E2E_SIM=$1
+    E2E_DATA=$E2E_SIM/tool
+    mkdir -p "$E2E_DATA/Sights"
+}
+
+# A player's own folder with letters outside ASCII in its name.
+scenario_non_ascii_folder() {
+    move_simulator "$E2E_ROOT/Users/Jürgen/Spiele/European Air War"
+    scenario_install
+}
+
+# A catalogue made on Windows, in code page 1252, read on a PC whose code page is 1251: the
+# country still is "Armée de l'Air" (the é is byte E9), so its country file is found and its
+# sight loads.
+scenario_windows_1252_catalogue() {
+    write_catalogue
+    catalogue_file countries.txt 'Arm\351e de l'"'"'Air\r\nRAF\r\n'
+    catalogue_file "Armée de l'Air.txt" 'Morane-Saulnier MS.406,1940,Broken\r\n'
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed Broken || fail "gunsight.spt is not Broken.spt: the country file was not read"
+    keys space
+    wait_exit
+    local status=$E2E_EXIT_STATUS
+    [ "$status" = 0 ] || fail "exit status $status"
+}
+
+start_display
+"scenario_${1//-/_}"
+echo "PASS: $1"
