@@ -3,10 +3,12 @@
 # Sourced after setup.sh, not run.
 
 ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 dpkg-dev zip unzip)
+                      binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip)
 # Wine and what the tests under it need: a display, a keyboard, the Russian locale.
 ZRV_WINE_PACKAGES=(wine wine64 locales xxd)
 ZRV_TOOLCHAIN_FILE=$ZRV_ROOT/cmake/mingw-w64-x86_64.cmake
+# Changes made to Qt's source before it is built (each explains itself).
+ZRV_QT_PATCHES=("$ZRV_ROOT"/cmake/qt-windows/*.patch)
 
 # Only what the program needs: Core, Gui and Widgets with the Windows platform plugin. The
 # Windows tablet support is off because Debian's source leaves out its third-party headers;
@@ -42,7 +44,7 @@ zrv_windows_qt_prefix() {
     key=$({
         zrv_qt_source_version
         printf '%s\n' "${ZRV_QT_OPTIONS[@]}"
-        cat "$ZRV_TOOLCHAIN_FILE"
+        cat "$ZRV_TOOLCHAIN_FILE" "${ZRV_QT_PATCHES[@]}"
         x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null
     } | sha256sum | cut -c1-12)
     echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
@@ -90,7 +92,12 @@ zrv_collect_qt_licences() {
             cp "$(dirname "$attribution")/$file" "$dir/3rdparty/$name-$(echo "${file%.*}" | tr / -).txt" || return 1
         done
     done
-    echo "qt6-base $(zrv_qt_source_version), Debian's source package" >"$dir/SOURCE"
+    # The changes made to that source, which the LGPL asks to be told.
+    mkdir -p "$dir/patches" && cp "${ZRV_QT_PATCHES[@]}" "$dir/patches/" || return 1
+    {
+        echo "qt6-base $(zrv_qt_source_version), Debian's source package"
+        echo "(apt-get source qt6-base=$(zrv_qt_source_version)), with the changes in patches/."
+    } >"$dir/SOURCE"
 }
 
 # zrv_windows_qt: prints the prefix of the static Windows Qt, building it first if the cache
@@ -109,6 +116,10 @@ zrv_windows_qt() {
     local source
     source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
     [ -n "$source" ] || { echo "no Qt source in $work" >&2; return 1; }
+    local patch
+    for patch in "${ZRV_QT_PATCHES[@]}"; do
+        patch -d "$source" -p1 --quiet <"$patch" || { echo "$patch does not apply" >&2; return 1; }
+    done
     cmake -S "$source" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HOLD-OPEN.EXE]
+# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HELPER.EXE]
 # What only the Windows program meets, played under Wine with the end-to-end scenarios' own
-# catalogue and keyboard road.
-HOLD_OPEN=${3:-}
+# catalogue and keyboard road. The helper is the scenario's own Windows program.
+HELPER=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
@@ -25,10 +25,10 @@ load_fails_and_keeps_old_gunsight() {
 # The simulator running: it holds gunsight.spt open, letting others read it but neither
 # write, delete nor rename it.
 scenario_gunsight_held_open() {
-    [ -n "$HOLD_OPEN" ] || fail "no hold-open helper given"
+    [ -n "$HELPER" ] || fail "no hold-open helper given"
     write_catalogue
     printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
-    (exec wine "$HOLD_OPEN" "$(windows_path "$E2E_SIM/gunsight.spt")" \
+    (exec wine "$HELPER" "$(windows_path "$E2E_SIM/gunsight.spt")" \
         "$(windows_path "$E2E_ROOT/held")" 300 >"$E2E_ROOT/hold-open.log" 2>&1) &
     wait_for "$E2E_TIMEOUT" test -f "$E2E_ROOT/held" || fail "the helper does not hold the file"
     load_fails_and_keeps_old_gunsight
@@ -70,6 +70,12 @@ scenario_windows_1252_catalogue() {
     wait_exit
     local status=$E2E_EXIT_STATUS
     [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# The window's fonts: every letter shows (the helper draws them all and checks).
+scenario_every_letter_drawn() {
+    [ -n "$HELPER" ] || fail "no letter-drawing helper given"
+    (cd "$E2E_ROOT" && wine "$HELPER") || fail "letters are missing"
 }
 
 start_display
