@@ -24,8 +24,8 @@ zrv_need_packages() {
 
 ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
-# the desktop entry's validator.
-ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils)
+# the desktop entry's and the AppStream metadata's validators.
+ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
 
 # zrv_build DIR [CMAKE ARGS...]: configures (once) and builds the project in DIR.
 zrv_build() {
