@@ -25,8 +25,10 @@ zrv_need_packages() {
 
 ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
-# the desktop entry's validator.
-ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils)
+# the desktop entry's and the AppStream metadata's validators.
+ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
+# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file.
+ZRV_PACKAGE_PACKAGES=(dpkg-dev file)
 
 # zrv_build DIR [CMAKE ARGS...]: configures (once) and builds the project in DIR.
 zrv_build() {
