@@ -1,12 +1,13 @@
 # Installs the build into a scratch prefix and checks that every installed file is in place.
-# Run as: cmake -DBUILD=... -DPREFIX=... -P install-layout.cmake
+# Run as: cmake -DBUILD=... -DPREFIX=... -DAPP_ID=... -P install-layout.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE installed OUTPUT_QUIET)
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${installed}")
 endif()
-foreach(path bin/zrv share/applications/zrv.desktop share/icons/hicolor/32x32/apps/zrv.png)
+foreach(path bin/zrv share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
+             share/icons/hicolor/32x32/apps/zrv.png)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -1,6 +1,7 @@
 #include "FieldReader.h"
 #include "NameList.h"
 #include "TestCatalogue.h"
+#include "Windows1252.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@ private slots:
     void readsFields();
     void decodes_data();
     void decodes();
+    void decodesWindows1252AsIcuDoes();
     void failsToOpen_data();
     void failsToOpen();
     void readsFieldsAcrossItsBuffer();
@@ -115,6 +117,22 @@ void TestFieldReader::decodes()
     QFETCH(QByteArray, content);
     FieldReader reader(fixture(content));
     QTEST(reader.ReadField(), "expected");
+}
+
+// The reader's own table must agree with the code page as ICU knows it, byte for byte.
+void TestFieldReader::decodesWindows1252AsIcuDoes()
+{
+    QStringDecoder icu("windows-1252");
+    if (!icu.isValid())
+        QSKIP("this Qt has no ICU to compare with");
+    QByteArray every(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        every[b] = char(b);
+    const QString expected = icu.decode(every);
+    QCOMPARE(expected.size(), 256);
+    const QString decoded = DecodeWindows1252(every);
+    for (int b = 0; b < 256; ++b)
+        QVERIFY2(decoded[b] == expected[b], qPrintable(QString::number(b, 16)));
 }
 
 void TestFieldReader::failsToOpen_data()

@@ -17,15 +17,18 @@ zrv_need_packages() {
         command -v sudo >/dev/null || { echo "Please install as root: ${missing[*]}" >&2; return 1; }
         sudo=(sudo)
     fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt run (an unattended upgrade, a second command of ours) may hold the lock.
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" "${apt[@]}" update -qq &&
+        "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
-# the desktop entry's validator.
-ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils)
+# the desktop entry's and the AppStream metadata's validators.
+ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
+# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file.
+ZRV_PACKAGE_PACKAGES=(dpkg-dev file)
 
 # zrv_build DIR [CMAKE ARGS...]: configures (once) and builds the project in DIR.
 zrv_build() {

@@ -1,5 +1,7 @@
 #include "FieldReader.h"
 
+#include "Windows1252.h"
+
 #include <QFileInfo>
 
 #include <cstdint>
@@ -67,16 +69,6 @@ bool isAscii(const char* data, qsizetype size)
     return (all & Highs) == 0;
 }
 
-QStringDecoder windows1252Decoder()
-{
-    QStringDecoder decoder("windows-1252", QStringDecoder::Flag::Stateless);
-    if (decoder.isValid())
-        return decoder;
-    // Qt built without ICU knows no Windows code pages by name; the host's own code page is
-    // the next best guess for files made on that host.
-    return QStringDecoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
-}
-
 } // namespace
 
 FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
@@ -133,14 +125,14 @@ bool FieldReader::chooseEncoding()
         failRead();
 
     encodingChosen_ = true;
-    if (utf8.hasError()) {
-        decoder_ = windows1252Decoder();
+    utf8_ = !utf8.hasError();
+    if (!utf8_)
         return false;
-    }
     // Each field is decoded on its own; a byte-order mark at its start is a character of the
     // field (U+FEFF), not a mark to drop. The file's own mark is skipped when it is opened.
-    decoder_ = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                        QStringDecoder::Flag::ConvertInitialBom);
+    utf8Decoder_ =
+        QStringDecoder(QStringDecoder::Utf8,
+                       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return true;
 }
 
@@ -240,7 +232,9 @@ QString FieldReader::makeField(const char* data, qsizetype size)
     if (!isAscii(data, size)) {
         if (!encodingChosen_)
             chooseEncoding();
-        return decoder_.decode(QByteArrayView(data, size));
+        if (utf8_)
+            return utf8Decoder_.decode(QByteArrayView(data, size));
+        return DecodeWindows1252(QByteArrayView(data, size));
     }
     // ASCII reads the same in either encoding. Most callers look at a field and let it go
     // before the next one; then its text is no longer shared and its storage serves again.

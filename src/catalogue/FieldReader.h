@@ -67,7 +67,8 @@ private:
     QByteArray field_;  // a field that runs across refills of the buffer
     QString fieldText_; // the last ASCII field, reused once the caller lets go of it
     bool encodingChosen_ = false;
-    QStringDecoder decoder_;
+    bool utf8_ = false;
+    QStringDecoder utf8Decoder_;
     bool atLineStart_ = true;
     bool fieldPromised_ = false;
 };

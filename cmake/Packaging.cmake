@@ -1,0 +1,37 @@
+# A Debian package made by CPack from the install rules: `cpack` in a build folder writes
+# zrv_<version>_<arch>.deb. Its library dependencies are worked out by dpkg-shlibdeps
+# (dpkg-dev), which CPack runs on every installed program.
+
+set(ZRV_HOMEPAGE https://github.com/zrv-gunsight/zrv)
+set(ZRV_PACKAGE_MAINTAINER "ZRV developers <zrv-gunsight@users.noreply.github.com>"
+    CACHE STRING "The Maintainer line of the Debian package")
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zrv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ZRV_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gunsight installer for European Air War")
+# Debian's long description: lines under 80 characters, a lone "." line between paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "European Air War takes its gunsight from the file gunsight.spt in its own"
+    "folder. ZRV keeps a catalogue of gunsights (air forces, their fighters, the"
+    "sight each fighter used in each year, and a preview picture of every sight)"
+    "and installs the one chosen by copying its file over gunsight.spt. The new"
+    "file replaces the old one in one step and is read back, so a failed"
+    "installation leaves the old gunsight as it was."
+    ""
+    "ZRV runs natively beside a simulator running under Wine. It is started from"
+    "its catalogue folder inside the simulator's folder.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZRV_HOMEPAGE})
+
+include(CPack)
+set(ZRV_PACKAGING ON)
