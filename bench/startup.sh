@@ -47,6 +47,8 @@ cd "$work/sim/tool"
 # launch PROGRAM: prints "milliseconds-to-mapped resident-kilobytes".
 launch() {
     local start end line mapped=
+    # Events left from the last program (Wine maps more than one window) are not this one's.
+    while IFS= read -r -t 0.2 -u 4 line; do :; done
     start=$EPOCHREALTIME
     "${launcher[@]}" "$1" >/dev/null 2>&1 &
     app=$!
@@ -70,7 +72,7 @@ launch() {
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 
 if [ ${#launcher[@]} -gt 0 ]; then
-    env -u DISPLAY wineboot --init >/dev/null 2>&1 && wineserver --persistent
+    env -u DISPLAY wineboot --init >/dev/null 2>&1 && wineserver --wait && wineserver --persistent
 fi
 launch "$bare" >/dev/null # a first start warms the caches for both
 : >"$work/real" && : >"$work/bare"
