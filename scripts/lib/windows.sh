@@ -87,7 +87,7 @@ zrv_collect_qt_licences() {
     for attribution in "$source"/src/3rdparty/*/qt_attribution.json; do
         name=$(basename "$(dirname "$attribution")")
         # Code for other platforms or for parts of Qt left out here.
-        case $name in android | gradle | wasm | xcb | libpsl | libjpeg | VulkanMemoryAllocator) continue ;; esac
+        case $name in android | gradle | wasm | xcb | libpsl | libjpeg | md4c | VulkanMemoryAllocator) continue ;; esac
         for file in $(sed -n 's/.*"LicenseFile": *"\([^"]*\)".*/\1/p' "$attribution"); do
             cp "$(dirname "$attribution")/$file" "$dir/3rdparty/$name-$(echo "${file%.*}" | tr / -).txt" || return 1
         done
