@@ -4,8 +4,9 @@
 
 ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                       binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip)
-# Wine and what the tests under it need: a display, a keyboard, the Russian locale.
-ZRV_WINE_PACKAGES=(wine wine64 locales xxd)
+# Wine and what the tests under it need beyond the end-to-end ones: the Russian locale, a hex
+# dump, the clipboard.
+ZRV_WINE_PACKAGES=(wine wine64 locales xxd xclip)
 ZRV_TOOLCHAIN_FILE=$ZRV_ROOT/cmake/mingw-w64-x86_64.cmake
 # Changes made to Qt's source before it is built (each explains itself).
 ZRV_QT_PATCHES=("$ZRV_ROOT"/cmake/qt-windows/*.patch)

@@ -7,13 +7,24 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
 
-# A failed installation: the fatal report, the old gunsight.spt byte for byte, no other file.
+# report_text: the text of the message box at hand, which Windows' message boxes copy on
+# Ctrl+C; Wine hands the clipboard on to X.
+report_text() {
+    keys ctrl+c
+    xclip -o -selection clipboard 2>/dev/null
+}
+
+# load_fails_and_keeps_old_gunsight PROBLEM: a failed installation, the fatal report naming
+# gunsight.spt and the problem, the old gunsight.spt byte for byte, and no other file.
 load_fails_and_keeps_old_gunsight() {
     printf "$OLD_GUNSIGHT" >"$E2E_ROOT/old.spt"
     start_program
     main_window >/dev/null
     first_entries_then_load
     message_box >/dev/null
+    local report
+    report=$(report_text)
+    [[ $report == *"ZRV has to close."*"gunsight.spt"*"$1"* ]] || fail "the report says: $report"
     keys Return
     wait_exit
     local status=$E2E_EXIT_STATUS
@@ -31,7 +42,7 @@ scenario_gunsight_held_open() {
     (exec wine "$HELPER" "$(windows_path "$E2E_SIM/gunsight.spt")" \
         "$(windows_path "$E2E_ROOT/held")" 300 >"$E2E_ROOT/hold-open.log" 2>&1) &
     wait_for "$E2E_TIMEOUT" test -f "$E2E_ROOT/held" || fail "the helper does not hold the file"
-    load_fails_and_keeps_old_gunsight
+    load_fails_and_keeps_old_gunsight "could not be replaced"
 }
 
 scenario_gunsight_read_only() {
@@ -39,7 +50,7 @@ scenario_gunsight_read_only() {
     printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
     # Wine shows a file without write permission as read-only, even to root.
     chmod a-w "$E2E_SIM/gunsight.spt"
-    load_fails_and_keeps_old_gunsight
+    load_fails_and_keeps_old_gunsight "write-protected"
 }
 
 # move_simulator DIR: the simulator's folder (and the catalogue in it) is DIR from now on.
