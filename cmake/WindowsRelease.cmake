@@ -12,8 +12,8 @@ set(release_programs zrv)
 set(ZRV_RELEASE_CHECK_NOTE "")
 if(TARGET zrv-check)
     list(APPEND release_programs zrv-check)
-    set(ZRV_RELEASE_CHECK_NOTE "zrv-check.exe checks a catalogue without changing anything: run it in a command
-prompt from the ZRV folder.
+    set(ZRV_RELEASE_CHECK_NOTE "zrv-check.exe checks a catalogue; run it in a command prompt from the ZRV
+folder.
 ")
 endif()
 
