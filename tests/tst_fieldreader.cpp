@@ -232,11 +232,11 @@ void TestFieldReader::placesFields_data()
         << QByteArray("a,") << QStringList{"1:1", "1:3"} << QList<qint64>{0, 0, 0};
 }
 
-void TestFieldReader::placesFields()
+namespace
 {
-    QFETCH(QByteArray, content);
-    QFETCH(QList<qint64>, lineEnds);
-    FieldReader reader(fixture(content));
+// Reads every field; the place of each as "line:column".
+QStringList ReadPlaces(FieldReader& reader)
+{
     QStringList places;
     while (!reader.AtEnd()) {
         reader.ReadField();
@@ -244,6 +244,16 @@ void TestFieldReader::placesFields()
                       .arg(reader.fieldPlace().line)
                       .arg(reader.fieldPlace().column);
     }
+    return places;
+}
+} // namespace
+
+void TestFieldReader::placesFields()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<qint64>, lineEnds);
+    FieldReader reader(fixture(content));
+    const QStringList places = ReadPlaces(reader);
     QTEST(places, "places");
     const FieldReader::LineEnds& ends = reader.lineEnds();
     QCOMPARE((QList<qint64>{ends.crlf, ends.loneCr, ends.loneLf}), lineEnds);
@@ -262,13 +272,7 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
         line += 2;
     }
     FieldReader reader(fixture(content));
-    QStringList places;
-    while (!reader.AtEnd()) {
-        reader.ReadField();
-        places << QStringLiteral("%1:%2")
-                      .arg(reader.fieldPlace().line)
-                      .arg(reader.fieldPlace().column);
-    }
+    const QStringList places = ReadPlaces(reader);
     QCOMPARE(places, expected);
     QCOMPARE(reader.lineEnds().crlf, 10);
 }
