@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${installed}")
 endif()
-foreach(path bin/zrv share/applications/zrv.desktop share/icons/hicolor/32x32/apps/zrv.png)
+foreach(path bin/zrv bin/zrv-check share/applications/zrv.desktop
+             share/icons/hicolor/32x32/apps/zrv.png)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()
