@@ -101,18 +101,6 @@ void CatalogueCheck::FighterSeen::add(const QString& year, qint64 line)
     yearsByName.insert(year, line);
 }
 
-void CatalogueCheck::add(const QString& kind, Severity severity, const QString& file,
-                         FieldReader::Place at, const QString& text)
-{
-    result_.findings.add(kind, severity, file, at.line, at.column, text);
-}
-
-void CatalogueCheck::add(const QString& kind, Severity severity, const QString& file,
-                         const QString& text)
-{
-    result_.findings.add(kind, severity, file, 0, 0, text);
-}
-
 CheckResult CatalogueCheck::run()
 {
     if (!folderFound_)
@@ -151,14 +139,15 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     try {
         reader.emplace(path);
     } catch (const FileFailure& failure) {
-        add(QStringLiteral("list missing"), Severity::Error, fileName,
-            (failure.isFileNotFound()
-                 ? QStringLiteral("the file is missing") + letterCaseHint(path)
-                 : QStringLiteral("the file cannot be read (%1)").arg(failure.reason())) +
-                QStringLiteral(": ") + fatal);
+        add("list missing", Severity::Error, fileName, [&] {
+            return (failure.isFileNotFound()
+                        ? QStringLiteral("the file is missing") + letterCaseHint(path)
+                        : QStringLiteral("the file cannot be read (%1)").arg(failure.reason())) +
+                   QStringLiteral(": ") + fatal;
+        });
         return std::nullopt;
     }
-    checkLetterCase(path, fileName, QStringLiteral("list"), {}, {});
+    checkLetterCase(path, fileName, "letter case list", {}, {});
     QList<Entry> entries;
     try {
         while (!reader->AtEnd()) {
@@ -167,10 +156,11 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
             entries.append({std::move(name), reader->fieldPlace()});
         }
     } catch (const FileFailure& failure) {
-        add(QStringLiteral("list damaged"), Severity::Error, fileName, reader->fieldPlace(),
-            (reader->fieldQuoted() ? QStringLiteral("this quoted entry has no closing quote")
-                                   : failure.reason()) +
-                QStringLiteral(": ") + fatal);
+        add("list damaged", Severity::Error, fileName, reader->fieldPlace(), [&] {
+            return (reader->fieldQuoted() ? QStringLiteral("this quoted entry has no closing quote")
+                                          : failure.reason()) +
+                   QStringLiteral(": ") + fatal;
+        });
     }
     observeFile(*reader, fileName);
     return entries;
@@ -189,20 +179,22 @@ void CatalogueCheck::checkCountry(const Entry& country)
         reader.emplace(path);
     } catch (const FileFailure& failure) {
         if (failure.isFileNotFound())
-            add(QStringLiteral("country file missing"), Severity::Error, countriesFile,
-                country.place,
-                QStringLiteral("country %1 has no file %2%3: choosing it says \"Country file not "
-                               "found!\"")
-                    .arg(quoted(country.name), quoted(fileName), letterCaseHint(path)));
+            add("country file missing", Severity::Error, countriesFile, country.place, [&] {
+                return QStringLiteral(
+                           "country %1 has no file %2%3: choosing it says \"Country file not "
+                           "found!\"")
+                    .arg(quoted(country.name), quoted(fileName), letterCaseHint(path));
+            });
         else
-            add(QStringLiteral("country file unreadable"), Severity::Error, countriesFile,
-                country.place,
-                QStringLiteral("the file %1 of country %2 cannot be read (%3): choosing it says "
-                               "\"Country file may be corrupted!\"")
-                    .arg(quoted(fileName), quoted(country.name), failure.reason()));
+            add("country file unreadable", Severity::Error, countriesFile, country.place, [&] {
+                return QStringLiteral(
+                           "the file %1 of country %2 cannot be read (%3): choosing it says "
+                           "\"Country file may be corrupted!\"")
+                    .arg(quoted(fileName), quoted(country.name), failure.reason());
+            });
         return;
     }
-    checkLetterCase(path, fileName, QStringLiteral("country file"), countriesFile, country.place);
+    checkLetterCase(path, fileName, "letter case country file", countriesFile, country.place);
     checkRecords(*reader, fileName, country.name);
     observeFile(*reader, fileName);
 }
@@ -212,91 +204,119 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
 {
     fighters_.clear();
     QString previous;
+    FighterSeen* current = nullptr;
     bool first = true;
     FieldReader::Place recordAt;
     int fieldsRead = 0;
     try {
         while (!reader.AtEnd()) {
             fieldsRead = 0;
-            const QString fighter = reader.ReadField();
-            recordAt = reader.fieldPlace();
-            observeField(reader, fighter, fileName);
+            Record r;
+            r.fighter = reader.ReadField();
+            recordAt = r.at = reader.fieldPlace();
+            observeField(reader, r.fighter, fileName);
             fieldsRead = 1;
-            const QString year = reader.ReadField();
-            const FieldReader::Place yearAt = reader.fieldPlace();
-            observeField(reader, year, fileName);
+            r.year = reader.ReadField();
+            r.yearAt = reader.fieldPlace();
+            observeField(reader, r.year, fileName);
             fieldsRead = 2;
-            const QString sight = reader.ReadField();
-            observeField(reader, sight, fileName);
+            r.sight = reader.ReadField();
+            r.sightAt = reader.fieldPlace();
+            observeField(reader, r.sight, fileName);
             fieldsRead = 3;
+            const QString& fighter = r.fighter;
             ++result_.counts.records;
 
             // Starting from an empty name, the window lists no first fighter without one.
             if (first && fighter.isEmpty())
-                add(QStringLiteral("first fighter empty"), Severity::Warning, fileName, recordAt,
-                    QStringLiteral("the first record has no fighter name: the fighter list does "
-                                   "not show it"));
+                add("first fighter empty", Severity::Warning, fileName, recordAt, [&] {
+                    return QStringLiteral(
+                        "the first record has no fighter name: the fighter list does "
+                        "not show it");
+                });
             first = false;
-            if (fighter != previous) {
-                const auto seen = fighters_.constFind(fighter);
-                if (seen != fighters_.cend()) {
-                    add(QStringLiteral("fighter split"), Severity::Warning, fileName, recordAt,
-                        QStringLiteral("fighter %1 is listed twice: its records are split by "
-                                       "another fighter's (its first run starts at line %2)")
+            if (fighter != previous || !current) {
+                // Only a first record's empty name starts no run: it is not listed.
+                const bool listed = fighter != previous;
+                auto seen = fighters_.find(fighter);
+                if (seen == fighters_.end()) {
+                    seen = fighters_.insert(fighter, {recordAt.line, listed, {}, {}});
+                    result_.counts.fighters += listed;
+                } else if (seen->listed) {
+                    add("fighter split", Severity::Warning, fileName, recordAt, [&] {
+                        return QStringLiteral(
+                                   "fighter %1 is listed twice: its records are split by "
+                                   "another fighter's (its first run starts at line %2)")
                             .arg(quoted(fighter))
-                            .arg(seen->firstRunLine));
+                            .arg(seen->firstRunLine);
+                    });
                 } else {
-                    fighters_.insert(fighter, {recordAt.line, {}, {}});
+                    seen->listed = true;
                     ++result_.counts.fighters;
                 }
+                // No fighter is added to the table until the next run starts.
+                current = &*seen;
                 previous = fighter;
             }
-            checkRecord(fileName, fighter, recordAt, year, yearAt, sight, reader.fieldPlace());
+            checkRecord(fileName, r, *current);
         }
     } catch (const FileFailure& failure) {
         const QString message =
             QStringLiteral(": choosing %1 says \"Country file may be corrupted!\"")
                 .arg(quoted(country));
         if (reader.fieldQuoted())
-            add(QStringLiteral("country file damaged"), Severity::Error, fileName,
-                reader.fieldPlace(),
-                QStringLiteral("this quoted field has no closing quote") + message);
+            add("country file damaged", Severity::Error, fileName, reader.fieldPlace(),
+                [&] { return QStringLiteral("this quoted field has no closing quote") + message; });
         else if (failure.code() == FailureCode::InputPastEndOfFile)
-            add(QStringLiteral("country file damaged"), Severity::Error, fileName, recordAt,
-                QStringLiteral("the file ends inside this record, after %1 of its three fields")
-                        .arg(fieldsRead) +
-                    message);
+            add("country file damaged", Severity::Error, fileName, recordAt, [&] {
+                return QStringLiteral(
+                           "the file ends inside this record, after %1 of its three fields")
+                           .arg(fieldsRead) +
+                       message;
+            });
         else
-            add(QStringLiteral("country file damaged"), Severity::Error, fileName,
-                failure.reason() + message);
+            add("country file damaged", Severity::Error, fileName,
+                [&] { return failure.reason() + message; });
     }
 }
 
-void CatalogueCheck::checkRecord(const QString& fileName, const QString& fighter,
-                                 FieldReader::Place at, const QString& year,
-                                 FieldReader::Place yearAt, const QString& sight,
-                                 FieldReader::Place sightAt)
+void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, FighterSeen& seen)
 {
-    FighterSeen& seen = fighters_[fighter];
-    if (const auto first = seen.recordFor(year))
-        add(QStringLiteral("record twice"), Severity::Warning, fileName, at,
-            QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
-                           "comes first")
-                .arg(quoted(fighter), quoted(year))
-                .arg(*first));
+    if (const auto first = seen.recordFor(r.year))
+        add("record twice", Severity::Warning, fileName, r.at, [&] {
+            return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
+                                  "comes first")
+                .arg(quoted(r.fighter), quoted(r.year))
+                .arg(*first);
+        });
     else
-        seen.add(year, at.line);
+        seen.add(internedYear(r.year), r.at.line);
 
-    if (years_ && !years_->contains(year))
-        add(QStringLiteral("year not listed"), Severity::Warning, fileName, yearAt,
-            QStringLiteral("year %1 is not in years.txt: this record can never be picked")
-                .arg(quoted(year)));
+    if (years_ && !years_->contains(r.year))
+        add("year not listed", Severity::Warning, fileName, r.yearAt, [&] {
+            return QStringLiteral("year %1 is not in years.txt: this record can never be picked")
+                .arg(quoted(r.year));
+        });
 
-    const QString name = SightFileName(sight, QString());
+    // Records of one sight mostly follow each other.
+    if (r.sight == lastSight_)
+        return;
+    lastSight_ = r.sight;
+    const QString name = SightFileName(r.sight, QString());
     if (!sightNames_.contains(name)) {
         sightNames_.insert(name);
-        checkSight(sight, fileName, sightAt);
+        checkSight(r.sight, fileName, r.sightAt);
     }
+}
+
+// The entry of years.txt that equals the year, if there is one: every record of a large file
+// then shares the few year texts instead of holding a copy each.
+QString CatalogueCheck::internedYear(const QString& year) const
+{
+    if (years_)
+        if (const auto found = years_->constFind(year); found != years_->cend())
+            return *found;
+    return year;
 }
 
 // Once per sight, at the first record that names it.
@@ -309,32 +329,36 @@ void CatalogueCheck::checkSight(const QString& sight, const QString& fileName,
     const QString sightFile = QStringLiteral("Sights/") + SightFileName(sight, ".spt");
     const QString sightPath = layout_.sightFile(sight);
     if (QFile file(sightPath); !file.open(QIODevice::ReadOnly))
-        add(QStringLiteral("sight file missing"), Severity::Error, fileName, at,
-            QStringLiteral("sight %1 has no file %2%3: Load Gunsight would end ZRV with \"ZRV "
-                           "has to close\"")
+        add("sight file missing", Severity::Error, fileName, at, [&] {
+            return QStringLiteral(
+                       "sight %1 has no file %2%3: Load Gunsight would end ZRV with \"ZRV "
+                       "has to close\"")
                 .arg(quoted(name), quoted(sightFile),
                      QFileInfo::exists(sightPath)
                          ? QStringLiteral(" that can be read (%1)").arg(file.errorString())
-                         : letterCaseHint(sightPath)));
+                         : letterCaseHint(sightPath));
+        });
     else
-        checkLetterCase(sightPath, sightFile, QStringLiteral("sight file"), fileName, at);
+        checkLetterCase(sightPath, sightFile, "letter case sight file", fileName, at);
 
     const QString preview = QStringLiteral("Sights/") + SightFileName(sight, ".bmp");
     const QString previewPath = layout_.sightPicture(sight);
     switch (CheckPicture(previewPath)) {
     case PictureState::Readable:
-        checkLetterCase(previewPath, preview, QStringLiteral("preview"), fileName, at);
+        checkLetterCase(previewPath, preview, "letter case preview", fileName, at);
         return;
     case PictureState::Missing:
-        add(QStringLiteral("preview missing"), Severity::Warning, fileName, at,
-            QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
-                .arg(quoted(name), quoted(preview), letterCaseHint(previewPath)));
+        add("preview missing", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
+                .arg(quoted(name), quoted(preview), letterCaseHint(previewPath));
+        });
         break;
     case PictureState::Unreadable:
-        add(QStringLiteral("preview unreadable"), Severity::Warning, fileName, at,
-            QStringLiteral("the preview %1 of sight %2 is not a picture that can be shown: "
-                           "Nopic.bmp shows in its place")
-                .arg(quoted(preview), quoted(name)));
+        add("preview unreadable", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 is not a picture that can be shown: "
+                                  "Nopic.bmp shows in its place")
+                .arg(quoted(preview), quoted(name));
+        });
         break;
     }
     if (sightWithoutPreview_.isNull())
@@ -347,21 +371,24 @@ void CatalogueCheck::checkPlaceholder()
     const QString path = layout_.placeholderPicture();
     const PictureState state = CheckPicture(path);
     if (state == PictureState::Readable) {
-        checkLetterCase(path, fileName, QStringLiteral("placeholder"), {}, {});
+        checkLetterCase(path, fileName, "letter case placeholder", {}, {});
         return;
     }
     const QString what = state == PictureState::Missing
                              ? QStringLiteral("the file is missing") + letterCaseHint(path)
                              : QStringLiteral("the file is not a picture that can be shown");
     if (!sightWithoutPreview_.isNull())
-        add(QStringLiteral("placeholder"), Severity::Error, fileName,
-            what + QStringLiteral(": choosing sight %1, whose preview cannot be shown, would "
+        add("placeholder", Severity::Error, fileName, [&] {
+            return what +
+                   QStringLiteral(": choosing sight %1, whose preview cannot be shown, would "
                                   "end ZRV with \"ZRV has to close\"")
-                       .arg(quoted(sightWithoutPreview_)));
+                       .arg(quoted(sightWithoutPreview_));
+        });
     else
-        add(QStringLiteral("placeholder"), Severity::Warning, fileName,
-            what + QStringLiteral(": every preview can be shown now, but a sight added "
-                                  "without one would end ZRV"));
+        add("placeholder", Severity::Warning, fileName, [&] {
+            return what + QStringLiteral(": every preview can be shown now, but a sight added "
+                                         "without one would end ZRV");
+        });
 }
 
 void CatalogueCheck::noteUnusedFiles()
@@ -369,17 +396,19 @@ void CatalogueCheck::noteUnusedFiles()
     const QStringList lists = {QStringLiteral("countries.txt"), QStringLiteral("years.txt")};
     for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
         if (!lists.contains(name) && !countryFiles_.contains(name))
-            add(QStringLiteral("unused country file"), Severity::Note, name,
-                QStringLiteral("countries.txt names no country %1: ZRV never reads this file")
-                    .arg(quoted(name.chopped(4))));
+            add("unused country file", Severity::Note, name, [&] {
+                return QStringLiteral(
+                           "countries.txt names no country %1: ZRV never reads this file")
+                    .arg(quoted(name.chopped(4)));
+            });
     }
     for (const QString& name :
          QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
         if (!sightNames_.contains(name.chopped(4)))
-            add(QStringLiteral("unused sight file"), Severity::Note,
-                QStringLiteral("Sights/") + name,
-                QStringLiteral("no record names the sight %1: ZRV never uses this file")
-                    .arg(quoted(name.chopped(4))));
+            add("unused sight file", Severity::Note, QStringLiteral("Sights/") + name, [&] {
+                return QStringLiteral("no record names the sight %1: ZRV never uses this file")
+                    .arg(quoted(name.chopped(4)));
+            });
     }
 }
 
@@ -388,26 +417,33 @@ void CatalogueCheck::observeField(const FieldReader& reader, const QString& fiel
 {
     const FieldReader::Place at = reader.fieldPlace();
     if (reader.fieldAfterBlankLine())
-        add(QStringLiteral("blank line"), Severity::Note, fileName, at,
-            QStringLiteral("a blank line comes before this field: ZRV skips it, other programs "
-                           "may read an empty record"));
+        add("blank line", Severity::Note, fileName, at, [&] {
+            return QStringLiteral(
+                "a blank line comes before this field: ZRV skips it, other programs "
+                "may read an empty record");
+        });
     if (reader.fieldHadTrailingSpaces())
-        add(QStringLiteral("trailing spaces"), Severity::Note, fileName, at,
-            QStringLiteral("ZRV drops the spaces at the end of %1; other programs may keep "
-                           "them")
-                .arg(quoted(field)));
+        add("trailing spaces", Severity::Note, fileName, at, [&] {
+            return QStringLiteral("ZRV drops the spaces at the end of %1; other programs may keep "
+                                  "them")
+                .arg(quoted(field));
+        });
     if (reader.fieldHadTextAfterQuote())
-        add(QStringLiteral("text after quote"), Severity::Note, fileName, at,
-            QStringLiteral("ZRV drops the text after the closing quote of %1").arg(quoted(field)));
+        add("text after quote", Severity::Note, fileName, at, [&] {
+            return QStringLiteral("ZRV drops the text after the closing quote of %1")
+                .arg(quoted(field));
+        });
     if (!reader.decodesUtf8()) {
         // Decoded as Windows-1252 a byte is one character, so its column follows from its index.
         for (qsizetype i = 0; i < field.size(); ++i) {
             if (isUndefinedInWindows1252(field.at(i)))
-                add(QStringLiteral("undefined byte"), Severity::Note, fileName,
-                    {at.line, at.column + i + (reader.fieldQuoted() ? 1 : 0)},
-                    QStringLiteral("the byte 0x%1 means nothing in Windows-1252, as which this "
+                add("undefined byte", Severity::Note, fileName,
+                    {at.line, at.column + i + (reader.fieldQuoted() ? 1 : 0)}, [&] {
+                        return QStringLiteral(
+                                   "the byte 0x%1 means nothing in Windows-1252, as which this "
                                    "file is read (it is not UTF-8)")
-                        .arg(QString::number(field.at(i).unicode(), 16).toUpper()));
+                            .arg(QString::number(field.at(i).unicode(), 16).toUpper());
+                    });
         }
     }
 }
@@ -416,15 +452,17 @@ void CatalogueCheck::observeFile(const FieldReader& reader, const QString& fileN
 {
     const FieldReader::LineEnds& ends = reader.lineEnds();
     if (ends.loneLf > 0)
-        add(QStringLiteral("lone LF"), Severity::Note, fileName, {ends.firstLoneLfLine, 0},
-            QStringLiteral("%1 in a lone LF, the first here; ZRV reads them, Windows "
-                           "programs expect CR LF")
-                .arg(plural(ends.loneLf, "line ends", "lines end")));
+        add("lone LF", Severity::Note, fileName, {ends.firstLoneLfLine, 0}, [&] {
+            return QStringLiteral("%1 in a lone LF, the first here; ZRV reads them, Windows "
+                                  "programs expect CR LF")
+                .arg(plural(ends.loneLf, "line ends", "lines end"));
+        });
     if (ends.loneCr > 0)
-        add(QStringLiteral("lone CR"), Severity::Note, fileName, {ends.firstLoneCrLine, 0},
-            QStringLiteral("%1 in a lone CR, the first here; ZRV reads them, other programs "
-                           "may not")
-                .arg(plural(ends.loneCr, "line ends", "lines end")));
+        add("lone CR", Severity::Note, fileName, {ends.firstLoneCrLine, 0}, [&] {
+            return QStringLiteral("%1 in a lone CR, the first here; ZRV reads them, other programs "
+                                  "may not")
+                .arg(plural(ends.loneCr, "line ends", "lines end"));
+        });
 }
 
 void CatalogueCheck::checkName(const QString& name, const QString& what, const QString& fileName,
@@ -432,10 +470,11 @@ void CatalogueCheck::checkName(const QString& name, const QString& what, const Q
 {
     const QString problem = nameProblem(name);
     if (!problem.isEmpty())
-        add(QStringLiteral("name"), Severity::Warning, fileName, at,
-            QStringLiteral("the %1 name %2 %3: a pack that works on one system may fail on "
-                           "another")
-                .arg(what, quoted(name), problem));
+        add("name", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the %1 name %2 %3: a pack that works on one system may fail on "
+                                  "another")
+                .arg(what, quoted(name), problem);
+        });
 }
 
 const QStringList& CatalogueCheck::folderEntries(const QString& folder)
@@ -463,7 +502,7 @@ QString CatalogueCheck::letterCaseHint(const QString& path)
 // A file found under a name that differs from it in letter case, as on Windows, would be
 // missing on Linux.
 void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileName,
-                                     const QString& kind, const QString& referrer,
+                                     FindingList::Kind kind, const QString& referrer,
                                      FieldReader::Place at)
 {
     const QFileInfo info(path);
@@ -477,7 +516,7 @@ void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileNam
                                         "case%2; on Linux it is missing")
                              .arg(quoted(fileName), hint);
     if (referrer.isEmpty())
-        add(QStringLiteral("letter case ") + kind, Severity::Warning, fileName, text);
+        add(kind, Severity::Warning, fileName, [&] { return text; });
     else
-        add(QStringLiteral("letter case ") + kind, Severity::Warning, referrer, at, text);
+        add(kind, Severity::Warning, referrer, at, [&] { return text; });
 }

@@ -47,9 +47,14 @@ private:
         QString year;
         qint64 line;
     };
+    struct Record {
+        QString fighter, year, sight;
+        FieldReader::Place at, yearAt, sightAt;
+    };
     // What has been seen of one fighter of the country file at hand.
     struct FighterSeen {
         qint64 firstRunLine = 0;
+        bool listed = false;
         QList<YearSeen> years;              // while there are few
         QHash<QString, qint64> yearsByName; // once there are many
         std::optional<qint64> recordFor(const QString& year) const;
@@ -59,9 +64,8 @@ private:
     std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
     void checkCountry(const Entry& country);
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
-    void checkRecord(const QString& fileName, const QString& fighter, FieldReader::Place at,
-                     const QString& year, FieldReader::Place yearAt, const QString& sight,
-                     FieldReader::Place sightAt);
+    void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen);
+    QString internedYear(const QString& year) const;
     void checkSight(const QString& sight, const QString& fileName, FieldReader::Place at);
     void checkPlaceholder();
     void noteUnusedFiles();
@@ -72,13 +76,22 @@ private:
                    FieldReader::Place at);
     // "" or, when the file is missing, a hint at a file whose name differs in letter case.
     QString letterCaseHint(const QString& path);
-    void checkLetterCase(const QString& path, const QString& fileName, const QString& kind,
+    void checkLetterCase(const QString& path, const QString& fileName, FindingList::Kind kind,
                          const QString& referrer, FieldReader::Place at);
     const QStringList& folderEntries(const QString& folder);
 
-    void add(const QString& kind, Severity severity, const QString& file, FieldReader::Place at,
-             const QString& text);
-    void add(const QString& kind, Severity severity, const QString& file, const QString& text);
+    // The text is made only for a finding that is kept.
+    template <typename MakeText>
+    void add(FindingList::Kind kind, Severity severity, const QString& file, FieldReader::Place at,
+             MakeText&& text)
+    {
+        result_.findings.add(kind, severity, file, at.line, at.column, text);
+    }
+    template <typename MakeText>
+    void add(FindingList::Kind kind, Severity severity, const QString& file, MakeText&& text)
+    {
+        result_.findings.add(kind, severity, file, 0, 0, text);
+    }
 
     FolderLayout layout_;
     bool folderFound_;
@@ -88,5 +101,6 @@ private:
     QSet<QString> sightNames_;    // every sight named, leading spaces dropped
     QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
+    QString lastSight_; // the sight of the record before, as read
     QHash<QString, QStringList> folderEntries_;
 };

@@ -1,16 +1,15 @@
 #include "FindingList.h"
 
-void FindingList::add(const QString& kind, Severity severity, const QString& file, qint64 line,
-                      qint64 column, const QString& text)
+bool FindingList::count(Kind kind, Severity& severity, const QString& file)
 {
     if (strict_ && severity == Severity::Warning)
         severity = Severity::Error;
     ++counts_[int(severity)];
-    int& sofar = perKindAndFile_[kind + u'\n' + file];
+    int& sofar = perKindAndFile_[{kind, file}];
     if (sofar == KeptPerKindAndFile) {
         ++leftOut_;
-        return;
+        return false;
     }
     ++sofar;
-    kept_.append({severity, file, line, column, text});
+    return true;
 }

@@ -16,18 +16,29 @@ public:
     // Strict: every warning counts as an error, and is printed as one.
     explicit FindingList(bool strict = false) : strict_(strict) {}
 
-    // kind: any text that tells this kind of finding apart from others, for the limit.
-    void add(const QString& kind, Severity severity, const QString& file, qint64 line,
-             qint64 column, const QString& text);
+    // What tells one kind of finding apart from others, for the limit: a name of its own.
+    using Kind = const char*;
+
+    // The text is made only for a finding that is kept: one left out costs only its count.
+    template <typename MakeText>
+    void add(Kind kind, Severity severity, const QString& file, qint64 line, qint64 column,
+             MakeText&& text)
+    {
+        if (count(kind, severity, file))
+            kept_.append({severity, file, line, column, text()});
+    }
 
     const QList<Finding>& kept() const { return kept_; }
     qint64 count(Severity severity) const { return counts_[int(severity)]; }
     qint64 leftOut() const { return leftOut_; }
 
 private:
+    // Counts the finding, strict turning a warning into an error; true when it is kept.
+    bool count(Kind kind, Severity& severity, const QString& file);
+
     bool strict_;
     QList<Finding> kept_;
-    QHash<QString, int> perKindAndFile_;
+    QHash<std::pair<Kind, QString>, int> perKindAndFile_;
     qint64 counts_[3] = {};
     qint64 leftOut_ = 0;
 };
