@@ -145,6 +145,14 @@ void TestCheck::findings_data()
     row("second record for a fighter and year",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2\r\nSpitfire,1940,GM2\r\n"}},
         {"warning RAF.txt:3"}, "line 1");
+    QByteArray manyYears, manyRecords;
+    for (int year = 1900; year <= 1950; ++year) {
+        manyYears += QByteArray::number(year) + "\r\n";
+        manyRecords += "Spitfire," + QByteArray::number(year) + ",GM2\r\n";
+    }
+    row("second record after many years",
+        {{"years.txt", manyYears}, {"RAF.txt", manyRecords + "Spitfire,1901,GM2\r\n"}},
+        {"warning RAF.txt:52"}, "line 2");
     row("year not in years.txt", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1942,GM2\r\n"}},
         {"warning RAF.txt:2"});
     row("first record without a fighter", {{"RAF.txt", ",1940,GM2\r\nSpitfire,1941,GM2\r\n"}},

@@ -75,30 +75,30 @@ CatalogueCheck::CatalogueCheck(const QString& folder, bool strict)
 {
 }
 
-std::optional<qint64> CatalogueCheck::FighterSeen::recordFor(const QString& year) const
+std::optional<qint64> CatalogueCheck::FighterSeen::recordFor(int year) const
 {
     if (years.size() < FewYears) {
-        for (const YearSeen& seen : years)
-            if (seen.year == year)
-                return seen.line;
+        for (const auto& [seen, line] : years)
+            if (seen == year)
+                return line;
         return std::nullopt;
     }
-    if (const auto found = yearsByName.constFind(year); found != yearsByName.cend())
+    if (const auto found = linesByYear.constFind(year); found != linesByYear.cend())
         return *found;
     return std::nullopt;
 }
 
-void CatalogueCheck::FighterSeen::add(const QString& year, qint64 line)
+void CatalogueCheck::FighterSeen::add(int year, qint64 line)
 {
     if (years.size() < FewYears) {
         years.append({year, line});
         if (years.size() < FewYears)
             return;
-        for (const YearSeen& seen : years)
-            yearsByName.insert(seen.year, seen.line);
+        for (const auto& [seen, first] : years)
+            linesByYear.insert(seen, first);
         return;
     }
-    yearsByName.insert(year, line);
+    linesByYear.insert(year, line);
 }
 
 CheckResult CatalogueCheck::run()
@@ -282,7 +282,8 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
 
 void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, FighterSeen& seen)
 {
-    if (const auto first = seen.recordFor(r.year))
+    const int year = yearNumber(r.year);
+    if (const auto first = seen.recordFor(year))
         add("record twice", Severity::Warning, fileName, r.at, [&] {
             return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
                                   "comes first")
@@ -290,7 +291,7 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
                 .arg(*first);
         });
     else
-        seen.add(internedYear(r.year), r.at.line);
+        seen.add(year, r.at.line);
 
     if (years_ && !years_->contains(r.year))
         add("year not listed", Severity::Warning, fileName, r.yearAt, [&] {
@@ -309,14 +310,12 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
     }
 }
 
-// The entry of years.txt that equals the year, if there is one: every record of a large file
-// then shares the few year texts instead of holding a copy each.
-QString CatalogueCheck::internedYear(const QString& year) const
+int CatalogueCheck::yearNumber(const QString& year)
 {
-    if (years_)
-        if (const auto found = years_->constFind(year); found != years_->cend())
-            return *found;
-    return year;
+    auto found = yearNumbers_.constFind(year);
+    if (found == yearNumbers_.cend())
+        found = yearNumbers_.insert(year, int(yearNumbers_.size()));
+    return *found;
 }
 
 // Once per sight, at the first record that names it.

@@ -43,29 +43,27 @@ private:
         QString name;
         FieldReader::Place place;
     };
-    struct YearSeen {
-        QString year;
-        qint64 line;
-    };
     struct Record {
         QString fighter, year, sight;
         FieldReader::Place at, yearAt, sightAt;
     };
-    // What has been seen of one fighter of the country file at hand.
+    // What has been seen of one fighter of the country file at hand: the line of the first
+    // record for each year, the year by its number, so that a fighter of many records costs
+    // little more than their count.
     struct FighterSeen {
         qint64 firstRunLine = 0;
         bool listed = false;
-        QList<YearSeen> years;              // while there are few
-        QHash<QString, qint64> yearsByName; // once there are many
-        std::optional<qint64> recordFor(const QString& year) const;
-        void add(const QString& year, qint64 line);
+        QList<std::pair<int, qint64>> years; // while there are few
+        QHash<int, qint64> linesByYear;      // once there are many
+        std::optional<qint64> recordFor(int year) const;
+        void add(int year, qint64 line);
     };
 
     std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
     void checkCountry(const Entry& country);
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
     void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen);
-    QString internedYear(const QString& year) const;
+    int yearNumber(const QString& year);
     void checkSight(const QString& sight, const QString& fileName, FieldReader::Place at);
     void checkPlaceholder();
     void noteUnusedFiles();
@@ -101,6 +99,7 @@ private:
     QSet<QString> sightNames_;    // every sight named, leading spaces dropped
     QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
-    QString lastSight_; // the sight of the record before, as read
+    QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
+    QString lastSight_;               // the sight of the record before, as read
     QHash<QString, QStringList> folderEntries_;
 };
