@@ -1,7 +1,10 @@
 // Reading speed of the catalogue readers beside a floor: the same bytes read with fread and
 // their separators counted with memchr. Prints each reader's bytes per second, its ratio to
-// the floor, and how its time grows from 10 MB to 100 MB.
+// the floor, and how its time grows from 10 MB to 100 MB; the same for the catalogue checker,
+// with the peak memory each needs.
+#include "CatalogueCheck.h"
 #include "CountryFile.h"
+#include "CountryFileMaker.h"
 #include "FieldReader.h"
 #include "NameList.h"
 
@@ -29,32 +32,61 @@ QTemporaryDir& scratch()
     return dir;
 }
 
-// A country file of about the given size: runs of seven years per fighter, CR LF line ends,
-// and one last record that nothing before it matches.
+// A country file of about the given size, made once.
 QString countryFile(std::int64_t size)
 {
     static std::map<std::int64_t, QString> made;
     if (auto found = made.find(size); found != made.end())
         return found->second;
     const QString path = scratch().filePath(QStringLiteral("country-%1.txt").arg(size));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray chunk;
-    std::int64_t written = 0;
-    for (int fighter = 0; written + 64 < size; ++fighter) {
-        chunk.clear();
-        for (int year = 1939; year <= 1945 && written + chunk.size() + 64 < size; ++year)
-            chunk += "Spitfire Mk " + QByteArray::number(fighter) + "," + QByteArray::number(year) +
-                     ",\"Gyro Mk II, late\"\r\n";
-        if (file.write(chunk) != chunk.size())
-            qFatal("cannot write %s", qPrintable(path));
-        written += chunk.size();
-    }
-    if (file.write("Last Fighter,1945,Last Sight\r\n") < 0 || !file.flush())
-        qFatal("cannot write %s", qPrintable(path));
+    WriteCountryFile(path, size);
     made[size] = path;
     return path;
+}
+
+// A catalogue folder whose one country file is a country file of about the given size; with
+// `repeated`, one record written again and again, each a finding of the checker.
+QString catalogue(std::int64_t size, bool repeated)
+{
+    static std::map<std::pair<std::int64_t, bool>, QString> made;
+    if (auto found = made.find({size, repeated}); found != made.end())
+        return found->second;
+    const QString folder =
+        scratch().filePath(QStringLiteral("catalogue-%1-%2").arg(size).arg(repeated));
+    auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    };
+    const QByteArray picture = [] {
+        QFile demo(QStringLiteral(ZRV_DEMO "/Nopic.bmp"));
+        if (!demo.open(QIODevice::ReadOnly))
+            qFatal("cannot read the demo's Nopic.bmp");
+        return demo.readAll();
+    }();
+    if (!QDir().mkpath(folder + QStringLiteral("/Sights")))
+        qFatal("cannot make %s", qPrintable(folder));
+    write(QStringLiteral("countries.txt"), "Big\r\n");
+    write(QStringLiteral("years.txt"), "1939\r\n1940\r\n1941\r\n1942\r\n1943\r\n1944\r\n1945\r\n");
+    write(QStringLiteral("Nopic.bmp"), picture);
+    for (const char* sight : {"Gyro Mk II, late", "Last Sight"}) {
+        write(QStringLiteral("Sights/%1.bmp").arg(QLatin1String(sight)), picture);
+        write(QStringLiteral("Sights/%1.spt").arg(QLatin1String(sight)), "SPT");
+    }
+    if (!repeated) {
+        WriteCountryFile(folder + QStringLiteral("/Big.txt"), size);
+    } else {
+        QFile file(folder + QStringLiteral("/Big.txt"));
+        const QByteArray record = "Spitfire Mk I,1940,\"Gyro Mk II, late\"\r\n";
+        const QByteArray chunk = record.repeated(64 * 1024 / record.size());
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        for (std::int64_t written = 0; written + chunk.size() <= size; written += chunk.size())
+            if (file.write(chunk) != chunk.size())
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+    made[{size, repeated}] = folder;
+    return folder;
 }
 
 std::int64_t fileSize(const QString& path)
@@ -122,6 +154,42 @@ void SightOnLastRecord(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
+void checkCatalogue(benchmark::State& state, bool repeated)
+{
+    const QString folder = catalogue(state.range(0), repeated);
+    for (auto _ : state) {
+        const CheckResult result = CheckCatalogue(folder);
+        if (result.findings.count(Severity::Error) > 0 ||
+            (result.findings.count(Severity::Warning) > 0) != repeated)
+            state.SkipWithError(qPrintable(FormatSummary(result)));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(folder + QStringLiteral("/Big.txt")));
+}
+
+// Checking a catalogue whose records are all told apart: the checker keeps each fighter and
+// year it has seen, to find a second record for them.
+void Check(benchmark::State& state)
+{
+    checkCatalogue(state, false);
+}
+
+// Checking one record repeated: every record after the first is a finding, counted, not kept.
+void CheckRepeated(benchmark::State& state)
+{
+    checkCatalogue(state, true);
+}
+
+void CheckDemo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const CheckResult result = CheckCatalogue(QStringLiteral(ZRV_DEMO));
+        if (result.findings.count(Severity::Error) > 0)
+            state.SkipWithError("the demo has errors");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (std::int64_t size : Sizes)
@@ -134,6 +202,9 @@ BENCHMARK(FieldByField)->Apply(sizes);
 BENCHMARK(NameListRead)->Apply(sizes);
 BENCHMARK(FighterListRead)->Apply(sizes);
 BENCHMARK(SightOnLastRecord)->Apply(sizes);
+BENCHMARK(Check)->Apply(sizes);
+BENCHMARK(CheckRepeated)->Arg(Sizes[3])->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(CheckDemo)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's speed and time beside printing it, for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -150,7 +221,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             // The median of the repetitions speaks for each; a single run where there are none.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
+                run.run_name.args.empty())
                 continue;
             const std::string name = run.run_name.function_name;
             const std::int64_t size = std::stoll(run.run_name.args);
@@ -181,12 +253,26 @@ void printStreamingMemory()
     }
 }
 
+// The checker keeps what its findings need: with one record repeated, no more than reading
+// takes; with every record told apart, every fighter and year it has seen.
+void printCheckingMemory()
+{
+    for (const bool repeated : {true, false}) {
+        const CheckResult result = CheckCatalogue(catalogue(Sizes[3], repeated));
+        benchmark::DoNotOptimize(result);
+        std::printf("peak resident memory after checking 100 MB of %s: %ld kB\n",
+                    repeated ? "one record repeated" : "records all told apart",
+                    peakResidentKilobytes());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     printStreamingMemory();
+    printCheckingMemory();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

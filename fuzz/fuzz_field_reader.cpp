@@ -1,11 +1,13 @@
-// Reads every field of any input, field by field, and checks what the syntax promises, and
-// that each field is decoded as the whole file is: UTF-8 when all of it is valid UTF-8,
-// Windows-1252 otherwise.
+// Reads every field of any input, field by field, and checks what the syntax promises, that
+// each field is decoded as the whole file is: UTF-8 when all of it is valid UTF-8,
+// Windows-1252 otherwise, and that the place the reader gives each field is where it starts.
 #include "FieldReader.h"
 #include "FuzzInput.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
+
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,54 @@ QString decodedWhole(QByteArrayView input)
     QStringDecoder windows1252("windows-1252");
     return windows1252.decode(input);
 }
+
+bool isUtf8(QByteArrayView input)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(input) + utf8.decode(QByteArrayView("\n"));
+    return !utf8.hasError();
+}
+
+// The offset where each line starts, and the line ends by kind, counted byte by byte: CR LF,
+// a lone CR and a lone LF each end a line. A UTF-8 file's byte-order mark is no column.
+struct Lines {
+    std::vector<qsizetype> starts;
+    FieldReader::LineEnds ends;
+};
+
+Lines countLines(QByteArrayView input)
+{
+    Lines lines;
+    lines.starts.push_back(input.startsWith("\xEF\xBB\xBF") && isUtf8(input) ? 3 : 0);
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+            ++lines.ends.crlf;
+            ++i;
+        } else if (input[i] == '\r') {
+            ++lines.ends.loneCr;
+        } else if (input[i] == '\n') {
+            ++lines.ends.loneLf;
+        } else {
+            continue;
+        }
+        lines.starts.push_back(i + 1);
+    }
+    return lines;
+}
+
+void expectPlace(QByteArrayView input, const Lines& lines, const FieldReader& reader,
+                 const QString& field)
+{
+    const FieldReader::Place at = reader.fieldPlace();
+    Expect(at.line >= 1 && at.line <= qint64(lines.starts.size()) && at.column >= 1,
+           "a field's place lies outside the file");
+    const qsizetype offset = lines.starts[at.line - 1] + at.column - 1;
+    Expect(offset <= input.size(), "a field's place lies past the end of the file");
+    if (reader.fieldQuoted())
+        Expect(input[offset] == '"', "a quoted field's place is not its opening quote");
+    else if (!field.isEmpty() && field.front().unicode() < 0x80)
+        Expect(input[offset] == field.front().unicode(), "a field's place is not its first byte");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -28,12 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool quoted = input.contains('"');
     const qsizetype separators = input.count(',') + input.count('\r') + input.count('\n');
     const QString whole = decodedWhole(input);
+    const Lines lines = countLines(input);
     qsizetype fields = 0;
     try {
         FieldReader reader(path);
         while (!reader.AtEnd()) {
             const QString field = reader.ReadField();
             ++fields;
+            expectPlace(input, lines, reader, field);
             if (fields <= 64)
                 Expect(whole.contains(field), "a field is not decoded as the whole file is");
             Expect(fields <= separators + 1, "more fields than separators allow");
@@ -45,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         Expect(reader.AtEnd(), "AtEnd changed without a read");
+        const FieldReader::LineEnds& ends = reader.lineEnds();
+        Expect(ends.crlf == lines.ends.crlf && ends.loneCr == lines.ends.loneCr &&
+                   ends.loneLf == lines.ends.loneLf,
+               "the line ends read differ from those in the file");
     } catch (const FileFailure& failure) {
         Expect(failure.code() == FailureCode::InputPastEndOfFile,
                "a failure other than input past the end");

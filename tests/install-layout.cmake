@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${installed}")
 endif()
-foreach(path bin/zrv share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
+foreach(path bin/zrv bin/zrv-check share/applications/${APP_ID}.desktop
+             share/metainfo/${APP_ID}.metainfo.xml
              share/icons/hicolor/32x32/apps/zrv.png)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")

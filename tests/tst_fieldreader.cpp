@@ -22,6 +22,9 @@ private slots:
     void readsFieldsAcrossItsBuffer();
     void readsRecordsFieldByField();
     void failsPastTheEnd();
+    void placesFields_data();
+    void placesFields();
+    void placesFieldsAcrossItsBuffer();
 
 private:
     QString fixture(const QByteArray& content);
@@ -203,6 +206,75 @@ void TestFieldReader::failsPastTheEnd()
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), Code::InputPastEndOfFile);
     }
+}
+
+void TestFieldReader::placesFields_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("places");     // line:column of each field, counted from 1
+    QTest::addColumn<QList<qint64>>("lineEnds"); // CR LF, lone CR, lone LF
+
+    QTest::newRow("CR LF") << QByteArray("RAF,1940\r\nVVS") << QStringList{"1:1", "1:5", "2:1"}
+                           << QList<qint64>{1, 0, 0};
+    QTest::newRow("lone CR and lone LF")
+        << QByteArray("a\rb\nc\r\n") << QStringList{"1:1", "2:1", "3:1"} << QList<qint64>{1, 1, 1};
+    QTest::newRow("spaces before a field skipped")
+        << QByteArray("  a,   b") << QStringList{"1:3", "1:8"} << QList<qint64>{0, 0, 0};
+    QTest::newRow("blank lines counted") << QByteArray("\r\n\r\n  \r\na\n\nb")
+                                         << QStringList{"4:1", "6:1"} << QList<qint64>{3, 0, 2};
+    QTest::newRow("line ends inside quotes counted")
+        << QByteArray("\"two\r\nlines\",x\r\n\"a\nb\rc\" ,y")
+        << QStringList{"1:1", "2:8", "3:1", "5:5"} << QList<qint64>{2, 1, 1};
+    QTest::newRow("UTF-8 byte-order mark not counted")
+        << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9,x") << QStringList{"1:1", "1:7"}
+        << QList<qint64>{0, 0, 0};
+    QTest::newRow("the empty field a comma promises at the end")
+        << QByteArray("a,") << QStringList{"1:1", "1:3"} << QList<qint64>{0, 0, 0};
+}
+
+namespace
+{
+// Reads every field; the place of each as "line:column".
+QStringList ReadPlaces(FieldReader& reader)
+{
+    QStringList places;
+    while (!reader.AtEnd()) {
+        reader.ReadField();
+        places << QStringLiteral("%1:%2")
+                      .arg(reader.fieldPlace().line)
+                      .arg(reader.fieldPlace().column);
+    }
+    return places;
+}
+} // namespace
+
+void TestFieldReader::placesFields()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<qint64>, lineEnds);
+    FieldReader reader(fixture(content));
+    const QStringList places = ReadPlaces(reader);
+    QTEST(places, "places");
+    const FieldReader::LineEnds& ends = reader.lineEnds();
+    QCOMPARE((QList<qint64>{ends.crlf, ends.loneCr, ends.loneLf}), lineEnds);
+}
+
+void TestFieldReader::placesFieldsAcrossItsBuffer()
+{
+    // Lines and quoted line ends on both sides of every refill of the reader's buffer.
+    QByteArray content;
+    QStringList expected;
+    int line = 1;
+    for (int length : {65533, 65534, 65535, 65536, 200000}) {
+        content += QByteArray(length, 'x') + ",\"q\r\nq\"\r\n";
+        expected << QStringLiteral("%1:1").arg(line)
+                 << QStringLiteral("%1:%2").arg(line).arg(length + 2);
+        line += 2;
+    }
+    FieldReader reader(fixture(content));
+    const QStringList places = ReadPlaces(reader);
+    QCOMPARE(places, expected);
+    QCOMPARE(reader.lineEnds().crlf, 10);
 }
 
 QTEST_APPLESS_MAIN(TestFieldReader)

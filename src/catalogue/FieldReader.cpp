@@ -51,6 +51,20 @@ const char* findFieldEnd(const char* p, const char* end)
     return p;
 }
 
+// The first line end in [p, end), or end.
+const char* findLineEnd(const char* p, const char* end)
+{
+    while (end - p >= qsizetype(sizeof(Word))) {
+        const Word word = load(p);
+        if (holdsByte(word, Ones * '\r') || holdsByte(word, Ones * '\n'))
+            break;
+        p += sizeof(Word);
+    }
+    while (p != end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
 qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 {
     while (size > 0 && data[size - 1] == ' ')
@@ -82,7 +96,7 @@ FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())
-            pos_ = 3;
+            lineStart_ = pos_ = 3;
     }
 }
 
@@ -98,6 +112,7 @@ bool FieldReader::refill()
     const qint64 n = file_.read(buffer_.data(), buffer_.size());
     if (n < 0)
         failRead();
+    bufferStart_ += end_;
     pos_ = 0;
     end_ = n;
     eof_ = n == 0;
@@ -139,8 +154,51 @@ bool FieldReader::chooseEncoding()
 // Skips the spaces before a field and, at the start of a line, blank lines too.
 void FieldReader::skipToField()
 {
-    for (int c = peek(); c == ' ' || (atLineStart_ && isLineEnd(c)); c = peek())
+    for (int c = peek();; c = peek()) {
+        if (c == ' ') {
+            ++pos_;
+        } else if (atLineStart_ && isLineEnd(c)) {
+            consumeLineEnd(c);
+            blankLineSkipped_ = true;
+        } else {
+            return;
+        }
+    }
+}
+
+// CR LF, a lone CR or a lone LF, whose first byte is at pos_.
+void FieldReader::consumeLineEnd(int first)
+{
+    ++pos_;
+    const bool pair = first == '\r' && peek() == '\n';
+    if (pair)
         ++pos_;
+    lineEnded(first, pair, offset());
+}
+
+// The line ends inside a quoted field, whose content [begin, end) starts at file offset
+// `start`. They are part of the field, but every later field's line counts them.
+void FieldReader::countQuotedLineEnds(const char* begin, const char* end, qint64 start)
+{
+    for (const char* p = findLineEnd(begin, end); p != end; p = findLineEnd(p, end)) {
+        const char first = *p;
+        const bool pair = first == '\r' && p + 1 != end && p[1] == '\n';
+        p += pair ? 2 : 1;
+        lineEnded(first, pair, start + (p - begin));
+    }
+}
+
+// A line ends, the next starting at file offset `next`; `pair` for CR LF.
+void FieldReader::lineEnded(int first, bool pair, qint64 next)
+{
+    if (pair)
+        ++lineEnds_.crlf;
+    else if (first == '\r' && lineEnds_.loneCr++ == 0)
+        lineEnds_.firstLoneCrLine = line_;
+    else if (first == '\n' && lineEnds_.loneLf++ == 0)
+        lineEnds_.firstLoneLfLine = line_;
+    ++line_;
+    lineStart_ = next;
 }
 
 bool FieldReader::AtEnd()
@@ -154,6 +212,12 @@ QString FieldReader::ReadField()
 {
     skipToField();
     const int first = peek();
+    fieldPlace_ = {line_, offset() - lineStart_ + 1};
+    fieldQuoted_ = first == '"';
+    fieldAfterBlankLine_ = blankLineSkipped_;
+    blankLineSkipped_ = false;
+    fieldHadTrailingSpaces_ = false;
+    fieldHadTextAfterQuote_ = false;
     if (first == EndOfInput) {
         if (fieldPromised_) {
             fieldPromised_ = false;
@@ -168,7 +232,9 @@ QString FieldReader::ReadField()
     if (first == '"') {
         ++pos_;
         field = readQuoted();
+        const qint64 closed = offset();
         skipToSeparator();
+        fieldHadTextAfterQuote_ = offset() != closed;
     } else {
         field = readUnquoted();
     }
@@ -181,8 +247,11 @@ QString FieldReader::readUnquoted()
     const char* begin = buffer_.constData() + pos_;
     const char* stop = findFieldEnd(begin, buffer_.constData() + end_);
     pos_ += stop - begin;
-    if (pos_ < end_)
-        return makeField(begin, withoutTrailingSpaces(begin, stop - begin));
+    if (pos_ < end_) {
+        const qsizetype size = withoutTrailingSpaces(begin, stop - begin);
+        fieldHadTrailingSpaces_ = size != stop - begin;
+        return makeField(begin, size);
+    }
 
     // The field runs on past the buffer.
     field_.clear();
@@ -195,15 +264,19 @@ QString FieldReader::readUnquoted()
         if (pos_ < end_)
             break;
     }
-    return makeField(field_.constData(), withoutTrailingSpaces(field_.constData(), field_.size()));
+    const qsizetype size = withoutTrailingSpaces(field_.constData(), field_.size());
+    fieldHadTrailingSpaces_ = size != field_.size();
+    return makeField(field_.constData(), size);
 }
 
 QString FieldReader::readQuoted()
 {
+    const qint64 start = offset();
     const char* begin = buffer_.constData() + pos_;
     auto* quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));
     if (quote) {
         pos_ += quote - begin + 1;
+        countQuotedLineEnds(begin, quote, start);
         return makeField(begin, quote - begin);
     }
 
@@ -220,6 +293,7 @@ QString FieldReader::readQuoted()
         if (quote) {
             field_.append(begin, quote - begin);
             pos_ += quote - begin + 1;
+            countQuotedLineEnds(field_.constData(), field_.constData() + field_.size(), start);
             return makeField(field_.constData(), field_.size());
         }
         field_.append(begin, end_ - pos_);
@@ -268,9 +342,7 @@ void FieldReader::consumeSeparator()
     }
     fieldPromised_ = false;
     if (isLineEnd(c)) {
-        ++pos_;
-        if (c == '\r' && peek() == '\n')
-            ++pos_;
+        consumeLineEnd(c);
         atLineStart_ = true;
     }
 }

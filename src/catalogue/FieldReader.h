@@ -22,6 +22,10 @@
 // any other as Windows-1252. Fields of plain ASCII read the same either way, so the file is
 // only checked for UTF-8 once a field holds another byte. The file is read through a
 // fixed-size buffer, so memory depends on the longest field, never on the size of the file.
+//
+// While it reads, the reader counts lines and notes a few things a catalogue checker reports
+// and the program ignores: where each field starts, which kinds of line end the file uses,
+// blank lines before a field, trailing spaces and text after a closing quote.
 class FieldReader
 {
 public:
@@ -39,6 +43,35 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Where a field starts: its line and column, both counted from 1. The column counts bytes
+    // from the start of the line (a UTF-8 byte-order mark is not counted), so a tab is one
+    // column and an accented letter of a UTF-8 file two.
+    struct Place {
+        qint64 line = 1;
+        qint64 column = 1;
+    };
+    // The place of the field last read, or of the one ReadField failed on: its first byte
+    // after the skipped spaces, its opening quote if it has one; the end of the file when a
+    // record is cut short.
+    Place fieldPlace() const { return fieldPlace_; }
+    bool fieldQuoted() const { return fieldQuoted_; }
+    bool fieldAfterBlankLine() const { return fieldAfterBlankLine_; }
+    bool fieldHadTrailingSpaces() const { return fieldHadTrailingSpaces_; }
+    bool fieldHadTextAfterQuote() const { return fieldHadTextAfterQuote_; }
+
+    // The line ends read so far, by kind, with the line each lone kind first ended (0: none).
+    struct LineEnds {
+        qint64 crlf = 0;
+        qint64 loneCr = 0;
+        qint64 loneLf = 0;
+        qint64 firstLoneCrLine = 0;
+        qint64 firstLoneLfLine = 0;
+    };
+    const LineEnds& lineEnds() const { return lineEnds_; }
+    // Whether the file is read as UTF-8; known once a field held a byte outside ASCII, and
+    // false until then (every such field reads the same either way).
+    bool decodesUtf8() const { return encodingChosen_ && utf8_; }
+
 private:
     static constexpr int EndOfInput = -1;
 
@@ -51,6 +84,10 @@ private:
     bool refill();
     bool chooseEncoding(); // true: UTF-8
     void skipToField();
+    void consumeLineEnd(int first);
+    void countQuotedLineEnds(const char* begin, const char* end, qint64 start);
+    void lineEnded(int first, bool pair, qint64 next);
+    qint64 offset() const { return bufferStart_ + pos_; }
     QString readUnquoted();
     QString readQuoted();
     QString makeField(const char* data, qsizetype size);
@@ -71,4 +108,15 @@ private:
     QStringDecoder utf8Decoder_;
     bool atLineStart_ = true;
     bool fieldPromised_ = false;
+
+    qint64 bufferStart_ = 0; // the file offset of buffer_[0]
+    qint64 line_ = 1;
+    qint64 lineStart_ = 0; // the file offset where line_ starts
+    LineEnds lineEnds_;
+    bool blankLineSkipped_ = false;
+    Place fieldPlace_;
+    bool fieldQuoted_ = false;
+    bool fieldAfterBlankLine_ = false;
+    bool fieldHadTrailingSpaces_ = false;
+    bool fieldHadTextAfterQuote_ = false;
 };

@@ -1,0 +1,521 @@
+#include "CatalogueCheck.h"
+
+#include "PictureCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+QString plural(qint64 n, const char* one, const char* many)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+// The bytes Windows-1252 leaves undefined, as the reader decodes them.
+bool isUndefinedInWindows1252(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+}
+
+// Why a name would not serve as a file name on every system, or "".
+QString nameProblem(const QString& name)
+{
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("holds a path separator, so its file lies in another folder");
+    if (name.contains(QStringLiteral("..")))
+        return QStringLiteral("holds \"..\", which names the folder above on some systems");
+    for (const QChar c : name) {
+        if (QStringView(u"<>:\"|?*").contains(c))
+            return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
+        if (c.unicode() < 0x20)
+            return QStringLiteral("holds a control character, which Windows does not allow in "
+                                  "file names");
+    }
+    return {};
+}
+
+const qint64 FewYears = 32;
+
+} // namespace
+
+CheckResult CheckCatalogue(const QString& folder, bool strict)
+{
+    return CatalogueCheck(folder, strict).run();
+}
+
+QString FormatSummary(const CheckResult& result)
+{
+    const CatalogueCounts& c = result.counts;
+    const FindingList& f = result.findings;
+    QString summary = plural(c.countries, "country", "countries") + QStringLiteral(", ") +
+                      plural(c.fighters, "fighter", "fighters") + QStringLiteral(", ") +
+                      plural(c.records, "record", "records") + QStringLiteral(", ") +
+                      plural(c.sights, "sight", "sights") + QStringLiteral(": ") +
+                      plural(f.count(Severity::Error), "error", "errors") + QStringLiteral(", ") +
+                      plural(f.count(Severity::Warning), "warning", "warnings") +
+                      QStringLiteral(", ") + plural(f.count(Severity::Note), "note", "notes");
+    if (f.leftOut() > 0)
+        summary += QStringLiteral(" (%1 not shown: at most %2 of a kind in a file)")
+                       .arg(f.leftOut())
+                       .arg(FindingList::KeptPerKindAndFile);
+    return summary;
+}
+
+CatalogueCheck::CatalogueCheck(const QString& folder, bool strict)
+    : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
+      folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
+{
+}
+
+std::optional<qint64> CatalogueCheck::FighterSeen::recordFor(int year) const
+{
+    if (years.size() < FewYears) {
+        for (const auto& [seen, line] : years)
+            if (seen == year)
+                return line;
+        return std::nullopt;
+    }
+    if (const auto found = linesByYear.constFind(year); found != linesByYear.cend())
+        return *found;
+    return std::nullopt;
+}
+
+void CatalogueCheck::FighterSeen::add(int year, qint64 line)
+{
+    if (years.size() < FewYears) {
+        years.append({year, line});
+        if (years.size() < FewYears)
+            return;
+        for (const auto& [seen, first] : years)
+            linesByYear.insert(seen, first);
+        return;
+    }
+    linesByYear.insert(year, line);
+}
+
+CheckResult CatalogueCheck::run()
+{
+    if (!folderFound_)
+        return std::move(result_);
+    // In the window's order: the lists at start, then each country as it is chosen.
+    const auto countries = readList(QStringLiteral("countries.txt"), layout_.countriesList());
+    if (const auto years = readList(QStringLiteral("years.txt"), layout_.yearsList())) {
+        years_.emplace();
+        for (const Entry& year : *years)
+            years_->insert(year.name);
+    }
+    if (countries) {
+        QSet<QString> checked;
+        for (const Entry& country : *countries) {
+            ++result_.counts.countries;
+            if (!checked.contains(country.name)) {
+                checked.insert(country.name);
+                checkCountry(country);
+            }
+        }
+    }
+    checkPlaceholder();
+    if (countries)
+        noteUnusedFiles();
+    result_.counts.sights = sightNames_.size();
+    return std::move(result_);
+}
+
+// A list file read as the window reads it; nullopt when it could not be opened. The entries
+// before a failure count: the window has listed them when it ends.
+std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QString& fileName,
+                                                                     const QString& path)
+{
+    const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
+    std::optional<FieldReader> reader;
+    try {
+        reader.emplace(path);
+    } catch (const FileFailure& failure) {
+        add("list missing", Severity::Error, fileName, [&] {
+            return (failure.isFileNotFound()
+                        ? QStringLiteral("the file is missing") + letterCaseHint(path)
+                        : QStringLiteral("the file cannot be read (%1)").arg(failure.reason())) +
+                   QStringLiteral(": ") + fatal;
+        });
+        return std::nullopt;
+    }
+    checkLetterCase(path, fileName, "letter case list", {}, {});
+    QList<Entry> entries;
+    try {
+        while (!reader->AtEnd()) {
+            QString name = reader->ReadField();
+            observeField(*reader, name, fileName);
+            entries.append({std::move(name), reader->fieldPlace()});
+        }
+    } catch (const FileFailure& failure) {
+        add("list damaged", Severity::Error, fileName, reader->fieldPlace(), [&] {
+            return (reader->fieldQuoted() ? QStringLiteral("this quoted entry has no closing quote")
+                                          : failure.reason()) +
+                   QStringLiteral(": ") + fatal;
+        });
+    }
+    observeFile(*reader, fileName);
+    return entries;
+}
+
+void CatalogueCheck::checkCountry(const Entry& country)
+{
+    const QString countriesFile = QStringLiteral("countries.txt");
+    const QString fileName = country.name + QStringLiteral(".txt");
+    const QString path = layout_.countryFile(country.name);
+    countryFiles_.insert(fileName);
+    checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
+
+    std::optional<FieldReader> reader;
+    try {
+        reader.emplace(path);
+    } catch (const FileFailure& failure) {
+        if (failure.isFileNotFound())
+            add("country file missing", Severity::Error, countriesFile, country.place, [&] {
+                return QStringLiteral(
+                           "country %1 has no file %2%3: choosing it says \"Country file not "
+                           "found!\"")
+                    .arg(quoted(country.name), quoted(fileName), letterCaseHint(path));
+            });
+        else
+            add("country file unreadable", Severity::Error, countriesFile, country.place, [&] {
+                return QStringLiteral(
+                           "the file %1 of country %2 cannot be read (%3): choosing it says "
+                           "\"Country file may be corrupted!\"")
+                    .arg(quoted(fileName), quoted(country.name), failure.reason());
+            });
+        return;
+    }
+    checkLetterCase(path, fileName, "letter case country file", countriesFile, country.place);
+    checkRecords(*reader, fileName, country.name);
+    observeFile(*reader, fileName);
+}
+
+void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
+                                  const QString& country)
+{
+    fighters_.clear();
+    QString previous;
+    FighterSeen* current = nullptr;
+    bool first = true;
+    FieldReader::Place recordAt;
+    int fieldsRead = 0;
+    try {
+        while (!reader.AtEnd()) {
+            fieldsRead = 0;
+            Record r;
+            r.fighter = reader.ReadField();
+            recordAt = r.at = reader.fieldPlace();
+            observeField(reader, r.fighter, fileName);
+            fieldsRead = 1;
+            r.year = reader.ReadField();
+            r.yearAt = reader.fieldPlace();
+            observeField(reader, r.year, fileName);
+            fieldsRead = 2;
+            r.sight = reader.ReadField();
+            r.sightAt = reader.fieldPlace();
+            observeField(reader, r.sight, fileName);
+            fieldsRead = 3;
+            const QString& fighter = r.fighter;
+            ++result_.counts.records;
+
+            // Starting from an empty name, the window lists no first fighter without one.
+            if (first && fighter.isEmpty())
+                add("first fighter empty", Severity::Warning, fileName, recordAt, [&] {
+                    return QStringLiteral(
+                        "the first record has no fighter name: the fighter list does "
+                        "not show it");
+                });
+            first = false;
+            if (fighter != previous || !current) {
+                // Only a first record's empty name starts no run: it is not listed.
+                const bool listed = fighter != previous;
+                auto seen = fighters_.find(fighter);
+                if (seen == fighters_.end()) {
+                    seen = fighters_.insert(fighter, {recordAt.line, listed, {}, {}});
+                    result_.counts.fighters += listed;
+                } else if (seen->listed) {
+                    add("fighter split", Severity::Warning, fileName, recordAt, [&] {
+                        return QStringLiteral(
+                                   "fighter %1 is listed twice: its records are split by "
+                                   "another fighter's (its first run starts at line %2)")
+                            .arg(quoted(fighter))
+                            .arg(seen->firstRunLine);
+                    });
+                } else {
+                    seen->listed = true;
+                    ++result_.counts.fighters;
+                }
+                // No fighter is added to the table until the next run starts.
+                current = &*seen;
+                previous = fighter;
+            }
+            checkRecord(fileName, r, *current);
+        }
+    } catch (const FileFailure& failure) {
+        const QString message =
+            QStringLiteral(": choosing %1 says \"Country file may be corrupted!\"")
+                .arg(quoted(country));
+        if (reader.fieldQuoted())
+            add("country file damaged", Severity::Error, fileName, reader.fieldPlace(),
+                [&] { return QStringLiteral("this quoted field has no closing quote") + message; });
+        else if (failure.code() == FailureCode::InputPastEndOfFile)
+            add("country file damaged", Severity::Error, fileName, recordAt, [&] {
+                return QStringLiteral(
+                           "the file ends inside this record, after %1 of its three fields")
+                           .arg(fieldsRead) +
+                       message;
+            });
+        else
+            add("country file damaged", Severity::Error, fileName,
+                [&] { return failure.reason() + message; });
+    }
+}
+
+void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, FighterSeen& seen)
+{
+    const int year = yearNumber(r.year);
+    if (const auto first = seen.recordFor(year))
+        add("record twice", Severity::Warning, fileName, r.at, [&] {
+            return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
+                                  "comes first")
+                .arg(quoted(r.fighter), quoted(r.year))
+                .arg(*first);
+        });
+    else
+        seen.add(year, r.at.line);
+
+    if (years_ && !years_->contains(r.year))
+        add("year not listed", Severity::Warning, fileName, r.yearAt, [&] {
+            return QStringLiteral("year %1 is not in years.txt: this record can never be picked")
+                .arg(quoted(r.year));
+        });
+
+    // Records of one sight mostly follow each other.
+    if (r.sight == lastSight_)
+        return;
+    lastSight_ = r.sight;
+    const QString name = SightFileName(r.sight, QString());
+    if (!sightNames_.contains(name)) {
+        sightNames_.insert(name);
+        checkSight(r.sight, fileName, r.sightAt);
+    }
+}
+
+int CatalogueCheck::yearNumber(const QString& year)
+{
+    auto found = yearNumbers_.constFind(year);
+    if (found == yearNumbers_.cend())
+        found = yearNumbers_.insert(year, int(yearNumbers_.size()));
+    return *found;
+}
+
+// Once per sight, at the first record that names it.
+void CatalogueCheck::checkSight(const QString& sight, const QString& fileName,
+                                FieldReader::Place at)
+{
+    const QString name = SightFileName(sight, QString());
+    checkName(name, QStringLiteral("sight"), fileName, at);
+
+    const QString sightFile = QStringLiteral("Sights/") + SightFileName(sight, ".spt");
+    const QString sightPath = layout_.sightFile(sight);
+    if (QFile file(sightPath); !file.open(QIODevice::ReadOnly))
+        add("sight file missing", Severity::Error, fileName, at, [&] {
+            return QStringLiteral(
+                       "sight %1 has no file %2%3: Load Gunsight would end ZRV with \"ZRV "
+                       "has to close\"")
+                .arg(quoted(name), quoted(sightFile),
+                     QFileInfo::exists(sightPath)
+                         ? QStringLiteral(" that can be read (%1)").arg(file.errorString())
+                         : letterCaseHint(sightPath));
+        });
+    else
+        checkLetterCase(sightPath, sightFile, "letter case sight file", fileName, at);
+
+    const QString preview = QStringLiteral("Sights/") + SightFileName(sight, ".bmp");
+    const QString previewPath = layout_.sightPicture(sight);
+    switch (CheckPicture(previewPath)) {
+    case PictureState::Readable:
+        checkLetterCase(previewPath, preview, "letter case preview", fileName, at);
+        return;
+    case PictureState::Missing:
+        add("preview missing", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
+                .arg(quoted(name), quoted(preview), letterCaseHint(previewPath));
+        });
+        break;
+    case PictureState::Unreadable:
+        add("preview unreadable", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 is not a picture that can be shown: "
+                                  "Nopic.bmp shows in its place")
+                .arg(quoted(preview), quoted(name));
+        });
+        break;
+    }
+    if (sightWithoutPreview_.isNull())
+        sightWithoutPreview_ = name;
+}
+
+void CatalogueCheck::checkPlaceholder()
+{
+    const QString fileName = QStringLiteral("Nopic.bmp");
+    const QString path = layout_.placeholderPicture();
+    const PictureState state = CheckPicture(path);
+    if (state == PictureState::Readable) {
+        checkLetterCase(path, fileName, "letter case placeholder", {}, {});
+        return;
+    }
+    const QString what = state == PictureState::Missing
+                             ? QStringLiteral("the file is missing") + letterCaseHint(path)
+                             : QStringLiteral("the file is not a picture that can be shown");
+    if (!sightWithoutPreview_.isNull())
+        add("placeholder", Severity::Error, fileName, [&] {
+            return what +
+                   QStringLiteral(": choosing sight %1, whose preview cannot be shown, would "
+                                  "end ZRV with \"ZRV has to close\"")
+                       .arg(quoted(sightWithoutPreview_));
+        });
+    else
+        add("placeholder", Severity::Warning, fileName, [&] {
+            return what + QStringLiteral(": every preview can be shown now, but a sight added "
+                                         "without one would end ZRV");
+        });
+}
+
+void CatalogueCheck::noteUnusedFiles()
+{
+    const QStringList lists = {QStringLiteral("countries.txt"), QStringLiteral("years.txt")};
+    for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
+        if (!lists.contains(name) && !countryFiles_.contains(name))
+            add("unused country file", Severity::Note, name, [&] {
+                return QStringLiteral(
+                           "countries.txt names no country %1: ZRV never reads this file")
+                    .arg(quoted(name.chopped(4)));
+            });
+    }
+    for (const QString& name :
+         QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
+        if (!sightNames_.contains(name.chopped(4)))
+            add("unused sight file", Severity::Note, QStringLiteral("Sights/") + name, [&] {
+                return QStringLiteral("no record names the sight %1: ZRV never uses this file")
+                    .arg(quoted(name.chopped(4)));
+            });
+    }
+}
+
+void CatalogueCheck::observeField(const FieldReader& reader, const QString& field,
+                                  const QString& fileName)
+{
+    const FieldReader::Place at = reader.fieldPlace();
+    if (reader.fieldAfterBlankLine())
+        add("blank line", Severity::Note, fileName, at, [&] {
+            return QStringLiteral(
+                "a blank line comes before this field: ZRV skips it, other programs "
+                "may read an empty record");
+        });
+    if (reader.fieldHadTrailingSpaces())
+        add("trailing spaces", Severity::Note, fileName, at, [&] {
+            return QStringLiteral("ZRV drops the spaces at the end of %1; other programs may keep "
+                                  "them")
+                .arg(quoted(field));
+        });
+    if (reader.fieldHadTextAfterQuote())
+        add("text after quote", Severity::Note, fileName, at, [&] {
+            return QStringLiteral("ZRV drops the text after the closing quote of %1")
+                .arg(quoted(field));
+        });
+    if (!reader.decodesUtf8()) {
+        // Decoded as Windows-1252 a byte is one character, so its column follows from its index.
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            if (isUndefinedInWindows1252(field.at(i)))
+                add("undefined byte", Severity::Note, fileName,
+                    {at.line, at.column + i + (reader.fieldQuoted() ? 1 : 0)}, [&] {
+                        return QStringLiteral(
+                                   "the byte 0x%1 means nothing in Windows-1252, as which this "
+                                   "file is read (it is not UTF-8)")
+                            .arg(QString::number(field.at(i).unicode(), 16).toUpper());
+                    });
+        }
+    }
+}
+
+void CatalogueCheck::observeFile(const FieldReader& reader, const QString& fileName)
+{
+    const FieldReader::LineEnds& ends = reader.lineEnds();
+    if (ends.loneLf > 0)
+        add("lone LF", Severity::Note, fileName, {ends.firstLoneLfLine, 0}, [&] {
+            return QStringLiteral("%1 in a lone LF, the first here; ZRV reads them, Windows "
+                                  "programs expect CR LF")
+                .arg(plural(ends.loneLf, "line ends", "lines end"));
+        });
+    if (ends.loneCr > 0)
+        add("lone CR", Severity::Note, fileName, {ends.firstLoneCrLine, 0}, [&] {
+            return QStringLiteral("%1 in a lone CR, the first here; ZRV reads them, other programs "
+                                  "may not")
+                .arg(plural(ends.loneCr, "line ends", "lines end"));
+        });
+}
+
+void CatalogueCheck::checkName(const QString& name, const QString& what, const QString& fileName,
+                               FieldReader::Place at)
+{
+    const QString problem = nameProblem(name);
+    if (!problem.isEmpty())
+        add("name", Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the %1 name %2 %3: a pack that works on one system may fail on "
+                                  "another")
+                .arg(what, quoted(name), problem);
+        });
+}
+
+const QStringList& CatalogueCheck::folderEntries(const QString& folder)
+{
+    auto found = folderEntries_.find(folder);
+    if (found == folderEntries_.end())
+        found = folderEntries_.insert(folder, QDir(folder).entryList(QDir::AllEntries |
+                                                                     QDir::NoDotAndDotDot |
+                                                                     QDir::Hidden | QDir::System));
+    return *found;
+}
+
+QString CatalogueCheck::letterCaseHint(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    for (const QString& entry : folderEntries(info.absolutePath()))
+        if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral(" (there is %1, which differs in letter case: names must "
+                                  "match exactly)")
+                .arg(quoted(entry));
+    return {};
+}
+
+// A file found under a name that differs from it in letter case, as on Windows, would be
+// missing on Linux.
+void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileName,
+                                     FindingList::Kind kind, const QString& referrer,
+                                     FieldReader::Place at)
+{
+    const QFileInfo info(path);
+    const QStringList& entries = folderEntries(info.absolutePath());
+    if (entries.contains(info.fileName()))
+        return;
+    const QString hint = letterCaseHint(path);
+    if (hint.isEmpty())
+        return;
+    const QString text = QStringLiteral("%1 is found only because this system ignores letter "
+                                        "case%2; on Linux it is missing")
+                             .arg(quoted(fileName), hint);
+    if (referrer.isEmpty())
+        add(kind, Severity::Warning, fileName, [&] { return text; });
+    else
+        add(kind, Severity::Warning, referrer, at, [&] { return text; });
+}

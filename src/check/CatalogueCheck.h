@@ -1,0 +1,105 @@
+#pragma once
+
+#include "FindingList.h"
+
+#include "FieldReader.h"
+#include "FolderLayout.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+// What was checked, for the summary line.
+struct CatalogueCounts {
+    qint64 countries = 0;
+    qint64 fighters = 0; // the entries of every fighter list, each fighter once per country
+    qint64 records = 0;
+    qint64 sights = 0; // distinct sight names
+};
+
+struct CheckResult {
+    FindingList findings;
+    CatalogueCounts counts;
+};
+
+// Checks the catalogue in a folder the way the window would read it, file by file: every
+// file through the same field reader, every name through the same file-name rules, so that
+// each error is something a player would meet as a message or a fatal report.
+CheckResult CheckCatalogue(const QString& folder, bool strict = false);
+
+// The summary line: what was checked and what was found.
+QString FormatSummary(const CheckResult& result);
+
+class CatalogueCheck
+{
+public:
+    CatalogueCheck(const QString& folder, bool strict);
+    CheckResult run();
+
+private:
+    struct Entry {
+        QString name;
+        FieldReader::Place place;
+    };
+    struct Record {
+        QString fighter, year, sight;
+        FieldReader::Place at, yearAt, sightAt;
+    };
+    // What has been seen of one fighter of the country file at hand: the line of the first
+    // record for each year, the year by its number, so that a fighter of many records costs
+    // little more than their count.
+    struct FighterSeen {
+        qint64 firstRunLine = 0;
+        bool listed = false;
+        QList<std::pair<int, qint64>> years; // while there are few
+        QHash<int, qint64> linesByYear;      // once there are many
+        std::optional<qint64> recordFor(int year) const;
+        void add(int year, qint64 line);
+    };
+
+    std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
+    void checkCountry(const Entry& country);
+    void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
+    void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen);
+    int yearNumber(const QString& year);
+    void checkSight(const QString& sight, const QString& fileName, FieldReader::Place at);
+    void checkPlaceholder();
+    void noteUnusedFiles();
+
+    void observeField(const FieldReader& reader, const QString& field, const QString& fileName);
+    void observeFile(const FieldReader& reader, const QString& fileName);
+    void checkName(const QString& name, const QString& what, const QString& fileName,
+                   FieldReader::Place at);
+    // "" or, when the file is missing, a hint at a file whose name differs in letter case.
+    QString letterCaseHint(const QString& path);
+    void checkLetterCase(const QString& path, const QString& fileName, FindingList::Kind kind,
+                         const QString& referrer, FieldReader::Place at);
+    const QStringList& folderEntries(const QString& folder);
+
+    // The text is made only for a finding that is kept.
+    template <typename MakeText>
+    void add(FindingList::Kind kind, Severity severity, const QString& file, FieldReader::Place at,
+             MakeText&& text)
+    {
+        result_.findings.add(kind, severity, file, at.line, at.column, text);
+    }
+    template <typename MakeText>
+    void add(FindingList::Kind kind, Severity severity, const QString& file, MakeText&& text)
+    {
+        result_.findings.add(kind, severity, file, 0, 0, text);
+    }
+
+    FolderLayout layout_;
+    bool folderFound_;
+    CheckResult result_;
+    std::optional<QSet<QString>> years_;
+    QSet<QString> countryFiles_;  // the file names of the countries listed
+    QSet<QString> sightNames_;    // every sight named, leading spaces dropped
+    QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
+    QHash<QString, FighterSeen> fighters_;
+    QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
+    QString lastSight_;               // the sight of the record before, as read
+    QHash<QString, QStringList> folderEntries_;
+};
