@@ -393,8 +393,12 @@ void CatalogueCheck::checkPlaceholder()
 void CatalogueCheck::noteUnusedFiles()
 {
     const QStringList lists = {QStringLiteral("countries.txt"), QStringLiteral("years.txt")};
+    const auto usedInOtherCase = [this](const QString& folder, const QString& name) {
+        return foundInOtherCase_.contains(QFileInfo(QDir(folder), name).absoluteFilePath());
+    };
     for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
-        if (!lists.contains(name) && !countryFiles_.contains(name))
+        if (!lists.contains(name) && !countryFiles_.contains(name) &&
+            !usedInOtherCase(layout_.DataFolder, name))
             add("unused country file", Severity::Note, name, [&] {
                 return QStringLiteral(
                            "countries.txt names no country %1: ZRV never reads this file")
@@ -403,7 +407,7 @@ void CatalogueCheck::noteUnusedFiles()
     }
     for (const QString& name :
          QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
-        if (!sightNames_.contains(name.chopped(4)))
+        if (!sightNames_.contains(name.chopped(4)) && !usedInOtherCase(layout_.SightsFolder, name))
             add("unused sight file", Severity::Note, QStringLiteral("Sights/") + name, [&] {
                 return QStringLiteral("no record names the sight %1: ZRV never uses this file")
                     .arg(quoted(name.chopped(4)));
@@ -486,16 +490,24 @@ const QStringList& CatalogueCheck::folderEntries(const QString& folder)
     return *found;
 }
 
-QString CatalogueCheck::letterCaseHint(const QString& path)
+QString CatalogueCheck::entryInOtherCase(const QString& path)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
     for (const QString& entry : folderEntries(info.absolutePath()))
         if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
-            return QStringLiteral(" (there is %1, which differs in letter case: names must "
-                                  "match exactly)")
-                .arg(quoted(entry));
+            return entry;
     return {};
+}
+
+QString CatalogueCheck::letterCaseHint(const QString& path)
+{
+    const QString entry = entryInOtherCase(path);
+    if (entry.isEmpty())
+        return {};
+    return QStringLiteral(" (there is %1, which differs in letter case: names must match "
+                          "exactly)")
+        .arg(quoted(entry));
 }
 
 // A file found under a name that differs from it in letter case, as on Windows, would be
@@ -511,6 +523,8 @@ void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileNam
     const QString hint = letterCaseHint(path);
     if (hint.isEmpty())
         return;
+    // It is in use here, so it is not one of the files that nothing uses.
+    foundInOtherCase_.insert(QFileInfo(info.dir(), entryInOtherCase(path)).absoluteFilePath());
     const QString text = QStringLiteral("%1 is found only because this system ignores letter "
                                         "case%2; on Linux it is missing")
                              .arg(quoted(fileName), hint);

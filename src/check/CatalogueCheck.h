@@ -72,6 +72,8 @@ private:
     void observeFile(const FieldReader& reader, const QString& fileName);
     void checkName(const QString& name, const QString& what, const QString& fileName,
                    FieldReader::Place at);
+    // The entry of the path's folder whose name differs from the path's only in letter case.
+    QString entryInOtherCase(const QString& path);
     // "" or, when the file is missing, a hint at a file whose name differs in letter case.
     QString letterCaseHint(const QString& path);
     void checkLetterCase(const QString& path, const QString& fileName, FindingList::Kind kind,
@@ -102,4 +104,5 @@ private:
     QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
     QString lastSight_;               // the sight of the record before, as read
     QHash<QString, QStringList> folderEntries_;
+    QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
 };

@@ -89,6 +89,22 @@ scenario_every_letter_drawn() {
     (cd "$E2E_ROOT" && wine "$HELPER") || fail "letters are missing"
 }
 
+# The catalogue checker on a system that ignores letter case: a sight file named in another
+# case is found there, said to be missing on Linux, and not taken for a file nothing uses.
+scenario_checker_letter_case() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    write_catalogue
+    mv "$E2E_DATA/Sights/GM2.spt" "$E2E_DATA/Sights/gm2.spt"
+    local status=0
+    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    local found
+    found=$(tr -d '\r' <"$E2E_ROOT/check.log")
+    [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
+    [[ $found == *'RAF.txt:1:15: warning: "Sights/GM2.spt" is found only because this system ignores letter case'*'on Linux it is missing'* ]] ||
+        fail "zrv-check says: $found"
+    [[ $found != *'Sights/gm2.spt: note'* ]] || fail "zrv-check calls gm2.spt unused: $found"
+}
+
 start_display
 "scenario_${1//-/_}"
 echo "PASS: $1"
