@@ -41,14 +41,15 @@ zrv_qt_source_version() {
 
 # zrv_windows_qt_prefix: where the Windows Qt of this version and these options is cached.
 zrv_windows_qt_prefix() {
-    local key
+    # ~ rather than $HOME: a CI job may run without HOME, and ~ then is the user's own folder.
+    local key home=~
     key=$({
         zrv_qt_source_version
         printf '%s\n' "${ZRV_QT_OPTIONS[@]}"
         cat "$ZRV_TOOLCHAIN_FILE" "${ZRV_QT_PATCHES[@]}"
         x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null
     } | sha256sum | cut -c1-12)
-    echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
+    echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
 }
 
 # zrv_fetch_qt_source DIR: unpacks Debian's qt6-base source into DIR with apt-get source, from
