@@ -36,33 +36,29 @@ constexpr bool holdsByte(Word word, Word pattern)
     return ((x - Ones) & ~x & Highs) != 0;
 }
 
-// The first byte in [p, end) that ends an unquoted field, or end.
-const char* findFieldEnd(const char* p, const char* end)
+// The first byte in [p, end) that is one of Stops, or end.
+template <char... Stops> const char* findFirstOf(const char* p, const char* end)
 {
     while (end - p >= qsizetype(sizeof(Word))) {
         const Word word = load(p);
-        if (holdsByte(word, Ones * ',') || holdsByte(word, Ones * '\r') ||
-            holdsByte(word, Ones * '\n'))
+        if ((holdsByte(word, Ones * static_cast<unsigned char>(Stops)) || ...))
             break;
         p += sizeof(Word);
     }
-    while (p != end && *p != ',' && *p != '\r' && *p != '\n')
+    while (p != end && ((*p != Stops) && ...))
         ++p;
     return p;
 }
 
-// The first line end in [p, end), or end.
+// The first byte in [p, end) that ends an unquoted field, or end.
+const char* findFieldEnd(const char* p, const char* end)
+{
+    return findFirstOf<',', '\r', '\n'>(p, end);
+}
+
 const char* findLineEnd(const char* p, const char* end)
 {
-    while (end - p >= qsizetype(sizeof(Word))) {
-        const Word word = load(p);
-        if (holdsByte(word, Ones * '\r') || holdsByte(word, Ones * '\n'))
-            break;
-        p += sizeof(Word);
-    }
-    while (p != end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
+    return findFirstOf<'\r', '\n'>(p, end);
 }
 
 qsizetype withoutTrailingSpaces(const char* data, qsizetype size)

@@ -23,3 +23,9 @@ QString DecodeWindows1252(QByteArrayView bytes)
     }
     return text;
 }
+
+bool IsUndefinedInWindows1252(QChar decoded)
+{
+    const char16_t c = decoded.unicode();
+    return c >= 0x80 && c < 0xA0 && Block80[c - 0x80] == c;
+}

@@ -9,3 +9,6 @@
 // The five bytes the code page leaves undefined become the C1 controls of the same value,
 // as Windows itself decodes them.
 QString DecodeWindows1252(QByteArrayView bytes);
+
+// Whether a character of DecodeWindows1252's result stands for one of those five bytes.
+bool IsUndefinedInWindows1252(QChar decoded);

@@ -1,6 +1,7 @@
 #include "CatalogueCheck.h"
 
 #include "PictureCheck.h"
+#include "Windows1252.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +17,6 @@ QString quoted(const QString& text)
 QString plural(qint64 n, const char* one, const char* many)
 {
     return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
-}
-
-// The bytes Windows-1252 leaves undefined, as the reader decodes them.
-bool isUndefinedInWindows1252(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
 }
 
 // Why a name would not serve as a file name on every system, or "".
@@ -439,7 +433,7 @@ void CatalogueCheck::observeField(const FieldReader& reader, const QString& fiel
     if (!reader.decodesUtf8()) {
         // Decoded as Windows-1252 a byte is one character, so its column follows from its index.
         for (qsizetype i = 0; i < field.size(); ++i) {
-            if (isUndefinedInWindows1252(field.at(i)))
+            if (IsUndefinedInWindows1252(field.at(i)))
                 add("undefined byte", Severity::Note, fileName,
                     {at.line, at.column + i + (reader.fieldQuoted() ? 1 : 0)}, [&] {
                         return QStringLiteral(

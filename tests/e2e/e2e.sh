@@ -40,9 +40,7 @@ scenario_install() {
     first_entries_then_load
     installed GM2 || fail "gunsight.spt is not GM2.spt"
     keys space # EXIT has the focus now
-    wait_exit
-    local status=$E2E_EXIT_STATUS
-    [ "$status" = 0 ] || fail "exit status $status"
+    expect_exit 0
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
@@ -53,8 +51,7 @@ scenario_missing_years() {
     message_box >/dev/null
     keys Return
     wait_exit
-    local status=$E2E_EXIT_STATUS
-    [ "$status" != 0 ] || fail "the program ended with status 0 after a fatal failure"
+    [ "$E2E_EXIT_STATUS" != 0 ] || fail "the program ended with status 0 after a fatal failure"
     [ -z "$(sim_entries)" ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
@@ -95,9 +92,7 @@ scenario_reset_after_install() {
     keys space
     installed Broken || fail "second install"
     keys space
-    wait_exit
-    local status=$E2E_EXIT_STATUS
-    [ "$status" = 0 ] || fail "exit status $status"
+    expect_exit 0
 }
 
 scenario_damaged_preview() {

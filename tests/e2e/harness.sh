@@ -126,6 +126,12 @@ wait_exit() {
     E2E_APP_PID=
 }
 
+# expect_exit STATUS: waits for the program to end and fails unless it ended with STATUS.
+expect_exit() {
+    wait_exit
+    [ "$E2E_EXIT_STATUS" = "$1" ] || fail "exit status $E2E_EXIT_STATUS, not $1"
+}
+
 # sim_entries: what the simulator folder holds besides the catalogue folder.
 sim_entries() { (cd "$E2E_SIM" && ls -A | grep -v '^tool$' || true); }
 

@@ -26,9 +26,7 @@ load_fails_and_keeps_old_gunsight() {
     report=$(report_text)
     [[ $report == *"ZRV has to close."*"gunsight.spt"*"$1"* ]] || fail "the report says: $report"
     keys Return
-    wait_exit
-    local status=$E2E_EXIT_STATUS
-    [ "$status" = 1 ] || fail "exit status $status, not that of the fatal report"
+    expect_exit 1 # the fatal report's
     cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
@@ -78,9 +76,7 @@ scenario_windows_1252_catalogue() {
     first_entries_then_load
     installed Broken || fail "gunsight.spt is not Broken.spt: the country file was not read"
     keys space
-    wait_exit
-    local status=$E2E_EXIT_STATUS
-    [ "$status" = 0 ] || fail "exit status $status"
+    expect_exit 0
 }
 
 # The window's fonts: every letter shows (the helper draws them all and checks).
