@@ -21,9 +21,22 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# describe_failure: what the program printed, what runs, and which windows there are.
+describe_failure() {
+    if [ -s "$E2E_ROOT/zrv.log" ]; then
+        echo "--- the program's output:"
+        tail -n 80 "$E2E_ROOT/zrv.log"
+    fi
+    if declare -F e2e_describe_launcher >/dev/null; then e2e_describe_launcher; fi
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- the windows on $DISPLAY:"
+        xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 40 || true
+    fi
+} >&2
+
 fail() {
     echo "FAIL: $*" >&2
-    [ -s "$E2E_ROOT/zrv.log" ] && { echo "--- the program's output:" >&2; tail -n 80 "$E2E_ROOT/zrv.log" >&2; }
+    describe_failure
     [ -n "${DISPLAY:-}" ] && import -window root "$E2E_ROOT/failure.png" 2>/dev/null &&
         cp "$E2E_ROOT/failure.png" "${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" &&
         echo "screenshot: ${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" >&2
@@ -63,25 +76,43 @@ picture() {
     convert -size 32x32 "xc:$2" "BMP3:$E2E_DATA/$1"
 }
 
+# start_program: starts the program and waits until it shows a window. A program that shows
+# none in time is reported and started once more: under Wine, one start in some hundreds has
+# been seen to show nothing at all, while the next start in the same place runs as it should.
+# Each scenario checks the windows it expects itself.
 start_program() {
-    (cd "$E2E_DATA" && exec "${E2E_LAUNCH[@]}" "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
-    E2E_APP_PID=$!
+    local attempt
+    for attempt in 1 2; do
+        (cd "$E2E_DATA" && exec "${E2E_LAUNCH[@]}" "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
+        E2E_APP_PID=$!
+        wait_for "$E2E_TIMEOUT" shows_a_window && return
+        running || fail "the program ended without showing a window"
+        [ "$attempt" = 1 ] || fail "the program showed no window within ${E2E_TIMEOUT}s, twice"
+        echo "the program showed no window within ${E2E_TIMEOUT}s; starting it again" >&2
+        describe_failure
+        kill -KILL "$E2E_APP_PID" 2>/dev/null || true
+        wait "$E2E_APP_PID" 2>/dev/null || true
+    done
 }
 
 running() { kill -0 "$E2E_APP_PID" 2>/dev/null; }
 
-# A visible top-level window of the program whose title matches exactly. Qt's 1 x 1 client
-# leader window bears the application's name too, and is left out.
+# window_titled [TITLE]: a visible top-level window of the program whose title is TITLE; without
+# TITLE, any one that has a title. Qt's 1 x 1 client leader window bears the application's name
+# too, and is left out.
 window_titled() {
     local id WIDTH=0 HEIGHT=0 found=
-    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" --name "^$1\$" 2>/dev/null); do
+    local pattern="${1+^$1\$}"
+    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" --name "${pattern:-.}" 2>/dev/null); do
         # xdotool's pattern also matches titles with spaces around the name.
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] || continue
+        [ $# = 0 ] || [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] || continue
         eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
         [ "$WIDTH" -gt 1 ] && [ "$HEIGHT" -gt 1 ] && found=$id
     done
     echo "$found"
 }
+
+shows_a_window() { [ -n "$(window_titled)" ]; }
 
 no_window_titled() { [ -z "$(window_titled "$1")" ]; }
 

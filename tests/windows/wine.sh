@@ -3,7 +3,8 @@
 # making a prefix takes many seconds. Sourced by harness.sh.
 
 export WINEPREFIX=$E2E_ROOT/wine
-export WINEDEBUG=-all
+# Wine's own errors only, which the harness shows when a test fails.
+export WINEDEBUG=-all,err+all
 # No desktop menu entries, no offer to fetch Mono or Gecko.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 # Wine takes the code page from the locale; the tests choose theirs (LOCPATH, E2E_LOCALE).
@@ -19,6 +20,19 @@ if [ -n "${ZRV_WINE_PREFIX:-}" ]; then
         for hive in "$WINEPREFIX"/*.reg; do cp --remove-destination "$ZRV_WINE_PREFIX/${hive##*/}" "$hive"; done ||
         fail "cannot copy the Wine prefix $ZRV_WINE_PREFIX"
 fi
+
+# What runs in this prefix, for a failed test's report.
+e2e_describe_launcher() {
+    local environ pid
+    echo "--- the processes of $WINEPREFIX:"
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        if grep -qszxF "WINEPREFIX=$WINEPREFIX" "$environ"; then
+            echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+        fi
+    done
+}
 
 # Ends every process of this prefix: the program, any helper, and Wine's own services.
 e2e_stop_launcher() { wineserver -k 2>/dev/null || true; }
