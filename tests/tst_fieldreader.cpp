@@ -25,6 +25,7 @@ private slots:
     void placesFields_data();
     void placesFields();
     void placesFieldsAcrossItsBuffer();
+    void findsEachSeparatorWhereverItFalls();
 
 private:
     QString fixture(const QByteArray& content);
@@ -234,12 +235,14 @@ void TestFieldReader::placesFields_data()
 
 namespace
 {
-// Reads every field; the place of each as "line:column".
-QStringList ReadPlaces(FieldReader& reader)
+// Reads every field; the place of each as "line:column", and the fields into `fields`.
+QStringList ReadPlaces(FieldReader& reader, QStringList* fields = nullptr)
 {
     QStringList places;
     while (!reader.AtEnd()) {
-        reader.ReadField();
+        const QString field = reader.ReadField();
+        if (fields)
+            *fields << field;
         places << QStringLiteral("%1:%2")
                       .arg(reader.fieldPlace().line)
                       .arg(reader.fieldPlace().column);
@@ -275,6 +278,35 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
     const QStringList places = ReadPlaces(reader);
     QCOMPARE(places, expected);
     QCOMPARE(reader.lineEnds().crlf, 10);
+}
+
+void TestFieldReader::findsEachSeparatorWhereverItFalls()
+{
+    // The reader looks for separators and quotes many bytes at a time: put each kind at every
+    // offset of such a block, after unquoted fields and inside and after quoted ones.
+    QByteArray content;
+    QStringList fields;
+    QStringList places;
+    int line = 1;
+    for (int length = 1; length <= 40; ++length) {
+        const QByteArray f = 'a' + QByteArray(length - 1, 'x');
+        content += f + ',' + f + '\n' + f + '\r' + f + "\r\n";
+        content += '"' + f + "\r\n" + f + "\"," + f + "\r\n";
+        const QString text = QString::fromLatin1(f);
+        fields << text << text << text << text << text + "\r\n" + text << text;
+        places << QStringLiteral("%1:1").arg(line)
+               << QStringLiteral("%1:%2").arg(line).arg(length + 2)
+               << QStringLiteral("%1:1").arg(line + 1) << QStringLiteral("%1:1").arg(line + 2)
+               << QStringLiteral("%1:1").arg(line + 3)
+               << QStringLiteral("%1:%2").arg(line + 4).arg(length + 3);
+        line += 5;
+    }
+    FieldReader reader(fixture(content));
+    QStringList read;
+    const QStringList readPlaces = ReadPlaces(reader, &read);
+    QCOMPARE(read, fields);
+    QCOMPARE(readPlaces, places);
+    QCOMPARE(reader.lineEnds().crlf, 3 * 40);
 }
 
 QTEST_APPLESS_MAIN(TestFieldReader)

@@ -3,9 +3,15 @@
 #include "Windows1252.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -29,20 +35,33 @@ Word load(const char* p)
     return word;
 }
 
-// Whether any byte of the word equals the byte that fills `pattern`.
-constexpr bool holdsByte(Word word, Word pattern)
+// A mask whose lowest set bit is the high bit of the first byte of the word (in memory order)
+// that equals the byte that fills `pattern`; 0 when none does. Bits above that one may be set
+// without a match: the subtraction borrows across a matching byte.
+constexpr Word matches(Word word, Word pattern)
 {
     const Word x = word ^ pattern;
-    return ((x - Ones) & ~x & Highs) != 0;
+    return (x - Ones) & ~x & Highs;
 }
 
 // The first byte in [p, end) that is one of Stops, or end.
 template <char... Stops> const char* findFirstOf(const char* p, const char* end)
 {
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor can, which every x86-64 one can.
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+        if (const unsigned mask = _mm_movemask_epi8(hits))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
     while (end - p >= qsizetype(sizeof(Word))) {
-        const Word word = load(p);
-        if ((holdsByte(word, Ones * static_cast<unsigned char>(Stops)) || ...))
-            break;
+        const Word word = qFromLittleEndian(load(p));
+        if (const Word found = (matches(word, Ones * static_cast<unsigned char>(Stops)) | ...))
+            return p + std::countr_zero(found) / 8;
         p += sizeof(Word);
     }
     while (p != end && ((*p != Stops) && ...))
@@ -269,6 +288,14 @@ QString FieldReader::readQuoted()
 {
     const qint64 start = offset();
     const char* begin = buffer_.constData() + pos_;
+    // Most quoted fields close in the buffer at hand and hold no line end: one pass finds that.
+    const char* bufferEnd = buffer_.constData() + end_;
+    if (const char* stop = findFirstOf<'"', '\r', '\n'>(begin, bufferEnd);
+        stop != bufferEnd && *stop == '"') {
+        pos_ += stop - begin + 1;
+        return makeField(begin, stop - begin);
+    }
+    // A line end inside the field, or a field that runs on past the buffer.
     auto* quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));
     if (quote) {
         pos_ += quote - begin + 1;
