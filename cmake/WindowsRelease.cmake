@@ -8,14 +8,7 @@
 set(ZRV_QT_LICENCES "${QT6_INSTALL_PREFIX}/licenses" CACHE PATH
     "Qt's licence texts and the note on where its source comes from")
 
-set(release_programs zrv)
-set(ZRV_RELEASE_CHECK_NOTE "")
-if(TARGET zrv-check)
-    list(APPEND release_programs zrv-check)
-    set(ZRV_RELEASE_CHECK_NOTE "zrv-check.exe checks a catalogue; run it in a command prompt from the ZRV
-folder.
-")
-endif()
+set(release_programs zrv zrv-check)
 
 set(release_stage ${CMAKE_BINARY_DIR}/release)
 set(release_zip ${CMAKE_BINARY_DIR}/zrv-${PROJECT_VERSION}-windows-x64.zip)

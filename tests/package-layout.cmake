@@ -1,7 +1,6 @@
 # Makes the Debian package of a build with cpack, unpacks it and checks that every file lands
 # where the freedesktop conventions put it and that the package depends on the Qt 6 libraries.
-# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -DWITH_CHECK=0|1
-#         -P package-layout.cmake
+# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -P package-layout.cmake
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -34,12 +33,10 @@ run(dpkg-deb -x ${deb} ${root})
 
 set(expected
     usr/bin/zrv
+    usr/bin/zrv-check
     usr/share/applications/${APP_ID}.desktop
     usr/share/metainfo/${APP_ID}.metainfo.xml
     usr/share/doc/zrv/copyright)
-if(WITH_CHECK)
-    list(APPEND expected usr/bin/zrv-check)
-endif()
 foreach(path ${expected})
     if(NOT EXISTS ${root}/${path})
         fail("not in the package: /${path}")

@@ -46,9 +46,9 @@ void FillClean(const TestCatalogue& c)
     c.write(QStringLiteral("Sights/GM2.spt"), "SPT GM2");
 }
 
-QByteArray Picture(const char* format)
+QByteArray Picture(const char* format, QImage::Format pixels = QImage::Format_RGB32)
 {
-    QImage picture(8, 8, QImage::Format_RGB32);
+    QImage picture(8, 8, pixels);
     picture.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -240,15 +240,7 @@ void TestCheck::picturesAsTheWindowReadsThem_data()
     QTest::addColumn<QByteArray>("content"); // null: no file
     const QByteArray bitmap = Picture("BMP");
     QTest::newRow("bitmap") << bitmap;
-    QTest::newRow("bitmap of one bit") << [] {
-        QImage picture(8, 8, QImage::Format_Mono);
-        picture.fill(1);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "BMP");
-        return bytes;
-    }();
+    QTest::newRow("bitmap of one bit") << Picture("BMP", QImage::Format_Mono);
     QTest::newRow("PNG named .bmp") << Picture("PNG");
     QTest::newRow("bitmap cut off in its pixels") << bitmap.left(bitmap.size() / 2);
     QTest::newRow("bitmap cut off in its header") << bitmap.left(20);

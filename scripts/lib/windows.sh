@@ -3,7 +3,7 @@
 # Sourced after setup.sh, not run.
 
 ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip)
+                      binutils-mingw-w64-x86-64 dpkg-dev patch unzip)
 # Wine and what the tests under it need beyond the end-to-end ones: the Russian locale, a hex
 # dump, the clipboard.
 ZRV_WINE_PACKAGES=(wine wine64 locales xxd xclip)
@@ -32,6 +32,11 @@ ZRV_QT_OPTIONS=(
     -DFEATURE_filedialog=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
 )
 # OpenGL stays: in Qt 6.4 the Windows platform plugin does not compile without it.
+
+# The host's Qt, whose moc, rcc and CMake files the cross builds use.
+zrv_host_qt_options() {
+    echo -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+}
 
 # zrv_qt_source_version: the version of Debian's qt6-base the host Qt comes from; the Windows
 # Qt is built from the same source so that the host's moc and rcc fit it.
@@ -123,8 +128,7 @@ zrv_windows_qt() {
         patch -d "$source" -p1 --quiet <"$patch" || { echo "$patch does not apply" >&2; return 1; }
     done
     cmake -S "$source" -B "$work/build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" $(zrv_host_qt_options) \
         -DCMAKE_INSTALL_PREFIX="$prefix" "${ZRV_QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 ||
         { tail -n 40 "$work/configure.log" >&2; return 1; }
     cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
@@ -142,6 +146,5 @@ zrv_windows_build() {
     local dir=$1 qt
     qt=$(zrv_windows_qt) || return 1
     zrv_build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
-        -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
-        -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+        -DCMAKE_PREFIX_PATH="$qt" $(zrv_host_qt_options)
 }

@@ -36,6 +36,16 @@ QString nameProblem(const QString& name)
     return {};
 }
 
+// " (there is ENTRY, ...)" for a folder entry whose name differs in letter case, or "".
+QString otherCaseHint(const QString& entry)
+{
+    if (entry.isEmpty())
+        return {};
+    return QStringLiteral(" (there is %1, which differs in letter case: names must match "
+                          "exactly)")
+        .arg(quoted(entry));
+}
+
 const qint64 FewYears = 32;
 
 } // namespace
@@ -300,7 +310,7 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
     const QString name = SightFileName(r.sight, QString());
     if (!sightNames_.contains(name)) {
         sightNames_.insert(name);
-        checkSight(r.sight, fileName, r.sightAt);
+        checkSight(name, fileName, r.sightAt);
     }
 }
 
@@ -312,15 +322,14 @@ int CatalogueCheck::yearNumber(const QString& year)
     return *found;
 }
 
-// Once per sight, at the first record that names it.
-void CatalogueCheck::checkSight(const QString& sight, const QString& fileName,
-                                FieldReader::Place at)
+// Once per sight, at the first record that names it; `name` is the sight's name without the
+// leading spaces its file name drops.
+void CatalogueCheck::checkSight(const QString& name, const QString& fileName, FieldReader::Place at)
 {
-    const QString name = SightFileName(sight, QString());
     checkName(name, QStringLiteral("sight"), fileName, at);
 
-    const QString sightFile = QStringLiteral("Sights/") + SightFileName(sight, ".spt");
-    const QString sightPath = layout_.sightFile(sight);
+    const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
+    const QString sightPath = layout_.sightFile(name);
     if (QFile file(sightPath); !file.open(QIODevice::ReadOnly))
         add("sight file missing", Severity::Error, fileName, at, [&] {
             return QStringLiteral(
@@ -334,8 +343,8 @@ void CatalogueCheck::checkSight(const QString& sight, const QString& fileName,
     else
         checkLetterCase(sightPath, sightFile, "letter case sight file", fileName, at);
 
-    const QString preview = QStringLiteral("Sights/") + SightFileName(sight, ".bmp");
-    const QString previewPath = layout_.sightPicture(sight);
+    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
+    const QString previewPath = layout_.sightPicture(name);
     switch (CheckPicture(previewPath)) {
     case PictureState::Readable:
         checkLetterCase(previewPath, preview, "letter case preview", fileName, at);
@@ -496,12 +505,7 @@ QString CatalogueCheck::entryInOtherCase(const QString& path)
 
 QString CatalogueCheck::letterCaseHint(const QString& path)
 {
-    const QString entry = entryInOtherCase(path);
-    if (entry.isEmpty())
-        return {};
-    return QStringLiteral(" (there is %1, which differs in letter case: names must match "
-                          "exactly)")
-        .arg(quoted(entry));
+    return otherCaseHint(entryInOtherCase(path));
 }
 
 // A file found under a name that differs from it in letter case, as on Windows, would be
@@ -514,14 +518,14 @@ void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileNam
     const QStringList& entries = folderEntries(info.absolutePath());
     if (entries.contains(info.fileName()))
         return;
-    const QString hint = letterCaseHint(path);
-    if (hint.isEmpty())
+    const QString entry = entryInOtherCase(path);
+    if (entry.isEmpty())
         return;
     // It is in use here, so it is not one of the files that nothing uses.
-    foundInOtherCase_.insert(QFileInfo(info.dir(), entryInOtherCase(path)).absoluteFilePath());
+    foundInOtherCase_.insert(QFileInfo(info.dir(), entry).absoluteFilePath());
     const QString text = QStringLiteral("%1 is found only because this system ignores letter "
                                         "case%2; on Linux it is missing")
-                             .arg(quoted(fileName), hint);
+                             .arg(quoted(fileName), otherCaseHint(entry));
     if (referrer.isEmpty())
         add(kind, Severity::Warning, fileName, [&] { return text; });
     else

@@ -64,7 +64,7 @@ private:
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
     void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen);
     int yearNumber(const QString& year);
-    void checkSight(const QString& sight, const QString& fileName, FieldReader::Place at);
+    void checkSight(const QString& name, const QString& fileName, FieldReader::Place at);
     void checkPlaceholder();
     void noteUnusedFiles();
 

@@ -5,8 +5,7 @@
 set -euo pipefail
 zip=$1
 shift
-programs=()
-for program in "$@"; do if [ -n "$program" ]; then programs+=("$program.exe"); fi; done
+programs=("${@/%/.exe}")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 entries=$(unzip -Z1 "$zip")
