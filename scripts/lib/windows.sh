@@ -11,9 +11,11 @@ ZRV_TOOLCHAIN_FILE=$ZRV_ROOT/cmake/mingw-w64-x86_64.cmake
 # Changes made to Qt's source before it is built (each explains itself).
 ZRV_QT_PATCHES=("$ZRV_ROOT"/cmake/qt-windows/*.patch)
 
-# Only what the program needs: Core, Gui and Widgets with the Windows platform plugin. The
-# Windows tablet support is off because Debian's source leaves out its third-party headers;
-# pkg-config is off and the bundled libraries forced so that nothing of the host leaks in.
+# Only what the program needs: Core, Gui and Widgets with the Windows platform plugin, and
+# every picture format the Linux build reads for previews (BMP, PNG, JPEG and GIF, from Qt's
+# bundled code), so that a catalogue shows alike on both. The Windows tablet support is off
+# because Debian's source leaves out its third-party headers; pkg-config is off and the
+# bundled libraries forced so that nothing of the host leaks in.
 ZRV_QT_OPTIONS=(
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
@@ -24,7 +26,7 @@ ZRV_QT_OPTIONS=(
     -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_dbus=OFF
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
-    -DFEATURE_vulkan=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_sessionmanager=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_jpeg=ON -DFEATURE_gif=ON -DFEATURE_sessionmanager=OFF
     -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
     -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
     -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
@@ -94,7 +96,7 @@ zrv_collect_qt_licences() {
     for attribution in "$source"/src/3rdparty/*/qt_attribution.json; do
         name=$(basename "$(dirname "$attribution")")
         # Code for other platforms or for parts of Qt left out here.
-        case $name in android | gradle | wasm | xcb | libpsl | libjpeg | md4c | VulkanMemoryAllocator) continue ;; esac
+        case $name in android | gradle | wasm | xcb | libpsl | md4c | VulkanMemoryAllocator) continue ;; esac
         for file in $(sed -n 's/.*"LicenseFile": *"\([^"]*\)".*/\1/p' "$attribution"); do
             cp "$(dirname "$attribution")/$file" "$dir/3rdparty/$name-$(echo "${file%.*}" | tr / -).txt" || return 1
         done
