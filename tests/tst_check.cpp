@@ -262,7 +262,7 @@ void TestCheck::picturesAsTheWindowReadsThem()
 
     PictureState window = PictureState::Readable;
     try {
-        ReadPreviewPicture(path);
+        ReadPreviewPicture(path, FileRole::Preview);
     } catch (const FileFailure& failure) {
         window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
     }

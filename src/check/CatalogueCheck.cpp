@@ -141,7 +141,7 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
     try {
-        reader.emplace(path);
+        reader.emplace(path, FileRole::ListFile);
     } catch (const FileFailure& failure) {
         add("list missing", Severity::Error, fileName, [&] {
             return (failure.isFileNotFound()
@@ -180,7 +180,7 @@ void CatalogueCheck::checkCountry(const Entry& country)
 
     std::optional<FieldReader> reader;
     try {
-        reader.emplace(path);
+        reader.emplace(path, FileRole::CountryFile);
     } catch (const FileFailure& failure) {
         if (failure.isFileNotFound())
             add("country file missing", Severity::Error, countriesFile, country.place, [&] {
