@@ -18,7 +18,6 @@ FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role)
     if (!QFileInfo::exists(path))
         return FileFailure(FailureCode::FileNotFound, role, path,
                            QStringLiteral("the file does not exist"));
-    return FileFailure(
-        FailureCode::PathFileAccessError, role, path,
-        QStringLiteral("the file is there but cannot be read (%1)").arg(file.errorString()));
+    return FileFailure(FailureCode::PathFileAccessError, role, path,
+                       QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
 }

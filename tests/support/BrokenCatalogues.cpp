@@ -33,7 +33,7 @@ QList<Catalogue> Catalogues()
     const QByteArray null;
     const QStringList spitfire1940 = {"RAF", "Spitfire", "1940", "install"};
     const QString corrupted = QStringLiteral("Country file may be corrupted!");
-    const QString unreadable = QStringLiteral("the file is there but cannot be read");
+    const QString unreadable = QStringLiteral("the file cannot be read (");
     return {
         {"no countries.txt", Files{{"countries.txt", null}}, QStringList{}, QStringList{},
          "countries.txt", ""},
