@@ -1,8 +1,13 @@
+#include "AwkwardNames.h"
 #include "FatalReport.h"
 #include "FileFailure.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -14,6 +19,8 @@ private slots:
     void namesFileReasonAndRemedy_data();
     void namesFileReasonAndRemedy();
     void reportsOtherFailures();
+    void boxShowsNamesAsWritten_data();
+    void boxShowsNamesAsWritten();
 };
 
 Q_DECLARE_METATYPE(FailureCode)
@@ -100,5 +107,44 @@ void TestFatalReport::reportsOtherFailures()
                 .startsWith(QStringLiteral("ZRV has to close")));
 }
 
-QTEST_APPLESS_MAIN(TestFatalReport)
+void TestFatalReport::boxShowsNamesAsWritten_data()
+{
+    AddAwkwardNameRows();
+}
+
+// The report, in the box the program really shows, holds the name as written and shows it as
+// text, not as markup.
+void TestFatalReport::boxShowsNamesAsWritten()
+{
+    QFETCH(QString, name);
+    const QString path = QStringLiteral("/sim/tool/Sights/") + name + QStringLiteral(".spt");
+    const FileFailure failure(FailureCode::FileNotFound, FileRole::Sight, path,
+                              QStringLiteral("the file does not exist"));
+    int exits = 0;
+    SetFatalExit([&](int) { ++exits; });
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->done(QMessageBox::Ok);
+    });
+    ReportFatalFailure(nullptr, std::make_exception_ptr(failure));
+    SetFatalExit({});
+
+    QCOMPARE(exits, 1);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(shown.startsWith(QStringLiteral("ZRV has to close.\n\nFile: ") +
+                              QDir::toNativeSeparators(path) +
+                              QStringLiteral("\nProblem: the file does not exist (error 53).\n\n")),
+             qPrintable(shown));
+    QCOMPARE(shown, FatalReportText(failure));
+}
+
+QTEST_MAIN(TestFatalReport)
 #include "tst_fatalreport.moc"
