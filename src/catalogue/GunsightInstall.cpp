@@ -89,10 +89,10 @@ void InstallGunsight(const QString& source, const QString& target, const ChunkWr
 {
     QFile in(source);
     openSource(in);
-    // Unbuffered: each write reaches the system at once and fails with the system's reason,
-    // rather than inside commit(), which in Qt 6.4 renames over the target even then.
     QSaveFile out(target);
     // A rename would replace even a write-protected gunsight file; respect the protection.
+    // Unbuffered: each write reaches the system at once and fails with the system's reason,
+    // rather than inside commit(), which in Qt 6.4 renames over the target even then.
     const QFileInfo existing(target);
     if ((existing.exists() && !existing.isDir() && !existing.isWritable()) ||
         !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
