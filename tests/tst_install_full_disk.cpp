@@ -1,12 +1,18 @@
 #include "ChildProcess.h"
+#include "DialogRecorder.h"
 #include "FatalReport.h"
 #include "FileFailure.h"
+#include "FormProbe.h"
 #include "GunsightInstall.h"
 #include "TestCatalogue.h"
 
+#include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,13 +31,16 @@
 // real faults, each in a child process of its own: a small tmpfs mounted over the simulator's
 // folder in a mount namespace of the child's (as root, or in a user namespace of its own), which
 // fails with "No space left on device"; and a file size limit (RLIMIT_FSIZE, for any user),
-// which fails with "File too large". Whatever the room, the old gunsight stays as it was.
+// which fails with "File too large". Whatever the room, the old gunsight stays as it was; and
+// Load Gunsight in the window ends in the fatal report that says so.
 class TestInstallFullDisk : public QObject
 {
     Q_OBJECT
 private slots:
     void keepsTheOldGunsight_data();
     void keepsTheOldGunsight();
+    void loadGunsightEndsInTheReport_data();
+    void loadGunsightEndsInTheReport();
 };
 
 namespace
@@ -106,6 +115,25 @@ QString enterMountNamespace()
     return {};
 }
 
+// Mounts a tmpfs of `bytes` (whole pages) over the folder, in this child's namespace.
+QString mountTmpfs(const QString& folder, qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (::mount("zrv-full-disk", QFile::encodeName(folder).constData(), "tmpfs",
+                MS_NOSUID | MS_NODEV, options.constData()) != 0)
+        return QStringLiteral("no tmpfs can be mounted (%1)").arg(systemError());
+    return {};
+}
+
+qint64 freeBytes(const QString& folder)
+{
+    struct statvfs disk {
+    };
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
+
 // What the child found, sent back to the test.
 struct Result {
     QString skip;    // the fault cannot be made here
@@ -150,21 +178,13 @@ Result installWithLittleRoom(Fault fault, qint64 room, const QString& sight, con
         // A tmpfs counts whole pages: the old file's, and as many as fit into the room.
         const qint64 oldPages = (old.size() + page - 1) / page;
         const qint64 freePages = room / page;
-        const QByteArray options =
-            "size=" + QByteArray::number((oldPages + freePages) * page) + ",mode=0755";
-        if (::mount("zrv-full-disk", QFile::encodeName(sim).constData(), "tmpfs",
-                    MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-            r.skip = QStringLiteral("no tmpfs can be mounted (%1)").arg(systemError());
+        r.skip = mountTmpfs(sim, (oldPages + freePages) * page);
+        if (!r.skip.isEmpty())
             return r;
-        }
         WriteFileOrFail(target, old);
-        struct statvfs disk {
-        };
-        if (::statvfs(QFile::encodeName(sim).constData(), &disk) != 0 ||
-            qint64(disk.f_bavail) * qint64(disk.f_frsize) != freePages * page) {
+        if (const qint64 free = freeBytes(sim); free != freePages * page) {
             r.fixture = QStringLiteral("the tmpfs has %1 bytes free, not %2")
-                            .arg(qint64(disk.f_bavail) * qint64(disk.f_frsize))
-                            .arg(freePages * page);
+                            .arg(QString::number(free), QString::number(freePages * page));
             return r;
         }
     } else {
@@ -261,6 +281,99 @@ void TestInstallFullDisk::keepsTheOldGunsight()
                                QDir::toNativeSeparators(sim + QStringLiteral("/gunsight.spt"))),
              qPrintable(r.report));
     QVERIFY2(r.report.contains(reason), qPrintable(r.report));
+}
+
+void TestInstallFullDisk::loadGunsightEndsInTheReport_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("a sight of a few KB") << qint64(3000);
+    QTest::newRow("a sight of one write buffer") << qint64(16 * 1024);
+    QTest::newRow("a sight of a chunk and a byte") << qint64(64 * 1024 + 1);
+}
+
+// The whole road, as a player meets it: the simulator's folder and the catalogue on a tmpfs
+// that has room for all but the last byte of the sight, the window on Qt's offscreen platform.
+void TestInstallFullDisk::loadGunsightEndsInTheReport()
+{
+    QFETCH(qint64, size);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString sim = root.filePath(QStringLiteral("sim"));
+    QVERIFY(QDir().mkpath(sim));
+    const QString tool = sim + QStringLiteral("/tool");
+    const QString target = sim + QStringLiteral("/gunsight.spt");
+    const QByteArray old = noise(OldSize, 1940);
+
+    const ChildOutcome child = RunInChild([&] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        QString skip = enterMountNamespace();
+        if (skip.isEmpty())
+            skip = mountTmpfs(sim, 4 * 1024 * 1024);
+        if (!skip.isEmpty()) {
+            out << skip;
+            return bytes;
+        }
+        WriteFileOrFail(target, old);
+        WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
+        WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
+        WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,Revi\r\n");
+        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), noise(size, 1944));
+        QImage placeholder(16, 16, QImage::Format_RGB32);
+        placeholder.fill(Qt::gray);
+        placeholder.save(tool + QStringLiteral("/Nopic.bmp"), "BMP");
+        // The room left: one byte short of the sight, in the whole pages a tmpfs counts.
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const qint64 room = (size - 1) / page * page;
+        WriteFileOrFail(tool + QStringLiteral("/filler"), QByteArray(freeBytes(sim) - room, 'f'));
+        const qint64 free = freeBytes(sim);
+
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int argc = 1;
+        char name[] = "tst_install_full_disk";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        QDir::setCurrent(tool);
+        DialogRecorder dialogs;
+        auto* form = new Form1;
+        form->Form_Load();
+        Pick(form, "Combo1", QStringLiteral("RAF"));
+        Pick(form, "Combo2", QStringLiteral("Spitfire"));
+        Pick(form, "Combo3", QStringLiteral("1940"));
+        ControlOf<QPushButton>(form, "Command1")->click();
+        QFile written(target);
+        out << QString() << free << room << dialogs.fatalExits() << dialogs.texts()
+            << ControlOf<QLabel>(form, "Label2")->isVisible()
+            << (written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray())
+            << QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                   QDir::System);
+        delete form;
+        return bytes;
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QDataStream in(child.output);
+    QString skip;
+    qint64 free = 0;
+    qint64 room = 0;
+    int fatalExits = 0;
+    QStringList texts;
+    bool labelShown = true;
+    QByteArray installed;
+    QStringList entries;
+    in >> skip >> free >> room >> fatalExits >> texts >> labelShown >> installed >> entries;
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("a full tmpfs cannot be made here: ") + skip));
+    QCOMPARE(free, room);
+
+    QCOMPARE(fatalExits, 1);
+    QCOMPARE(texts.size(), 1);
+    const QString& report = texts.first();
+    QVERIFY2(report.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(target)),
+             qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("No space left on device")), qPrintable(report));
+    QVERIFY(!labelShown);
+    QVERIFY(installed == old);
+    QCOMPARE(entries, (QStringList{"gunsight.spt", "tool"}));
 }
 
 QTEST_APPLESS_MAIN(TestInstallFullDisk)
