@@ -117,7 +117,7 @@ void FieldByField(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state) {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::CountryFile);
         qsizetype characters = 0;
         while (!reader.AtEnd())
             characters += reader.ReadField().size();
@@ -245,7 +245,7 @@ void printStreamingMemory()
 {
     for (std::int64_t size : {Sizes[1], Sizes[3]}) {
         const QString path = countryFile(size);
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::CountryFile);
         while (!reader.AtEnd())
             benchmark::DoNotOptimize(reader.ReadField());
         std::printf("peak resident memory after reading %4lld MB field by field: %ld kB\n",

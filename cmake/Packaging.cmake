@@ -19,8 +19,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "folder. ZRV keeps a catalogue of gunsights (air forces, their fighters, the"
     "sight each fighter used in each year, and a preview picture of every sight)"
     "and installs the one chosen by copying its file over gunsight.spt. The new"
-    "file replaces the old one in one step and is read back, so a failed"
-    "installation leaves the old gunsight as it was."
+    "file is checked, synced to the disk and read back before it replaces the"
+    "old one in one step, so a failed installation, a full disk included, leaves"
+    "the old gunsight byte for byte as it was and no other file beside it."
     ""
     "ZRV runs natively beside a simulator running under Wine. It is started from"
     "its catalogue folder inside the simulator's folder.")

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<CountryRecord> records;
     bool failed = false;
     try {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::CountryFile);
         while (!reader.AtEnd())
             records.push_back(ReadCountryRecord(reader));
     } catch (const FileFailure&) {

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Lines lines = countLines(input);
     qsizetype fields = 0;
     try {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::CountryFile);
         while (!reader.AtEnd()) {
             const QString field = reader.ReadField();
             ++fields;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList expected;
     bool failed = false;
     try {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::ListFile);
         while (!reader.AtEnd())
             expected.append(reader.ReadField());
     } catch (const FileFailure&) {

@@ -51,8 +51,10 @@ void TestBrokenCatalogues::endsInItsMessage_data()
     QTest::addColumn<QStringList>("messages"); // the boxes that are not fatal, in order
     QTest::addColumn<QString>("fatal");        // a file name the fatal report names, or empty
     QTest::addColumn<QString>("installed");    // the sight installed, or empty
+    QTest::addColumn<QString>("problem");      // what the fatal report says, or empty
     for (const Broken::Catalogue& c : Broken::Catalogues())
-        QTest::newRow(c.name) << c.files << c.road << c.messages << c.fatal << c.installed;
+        QTest::newRow(c.name) << c.files << c.road << c.messages << c.fatal << c.installed
+                              << c.problem;
 }
 
 void TestBrokenCatalogues::endsInItsMessage()
@@ -61,6 +63,7 @@ void TestBrokenCatalogues::endsInItsMessage()
     QFETCH(QStringList, road);
     QFETCH(QString, fatal);
     QFETCH(QString, installed);
+    QFETCH(QString, problem);
     QVERIFY(Broken::Apply(*catalogue_, files));
 
     DialogRecorder dialogs;
@@ -79,6 +82,7 @@ void TestBrokenCatalogues::endsInItsMessage()
         QCOMPARE(dialogs.fatalExits(), 1);
         const QString report = messages.takeLast();
         QVERIFY2(report.contains(fatal), qPrintable(report));
+        QVERIFY2(report.contains(problem), qPrintable(report));
     } else {
         QCOMPARE(dialogs.fatalExits(), 0);
     }

@@ -1,3 +1,4 @@
+#include "AwkwardNames.h"
 #include "BrokenCatalogues.h"
 #include "CatalogueCheck.h"
 #include "FileFailure.h"
@@ -26,6 +27,8 @@ private slots:
     void repeatedFindingsAreCountedNotKept();
     void exitStatus_data();
     void exitStatus();
+    void namesPrintedAsWritten_data();
+    void namesPrintedAsWritten();
 };
 
 using Broken::Files;
@@ -262,7 +265,7 @@ void TestCheck::picturesAsTheWindowReadsThem()
 
     PictureState window = PictureState::Readable;
     try {
-        ReadPreviewPicture(path);
+        ReadPreviewPicture(path, FileRole::Preview);
     } catch (const FileFailure& failure) {
         window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
     }
@@ -336,6 +339,40 @@ void TestCheck::exitStatus()
     QTEST(check.exitCode(), "status");
     if (check.exitCode() == 2)
         QVERIFY(check.readAllStandardError().startsWith("zrv-check: "));
+}
+
+void TestCheck::namesPrintedAsWritten_data()
+{
+    AddAwkwardNameRows();
+}
+
+// Findings that put a name beside a number or another name, as zrv-check prints them.
+void TestCheck::namesPrintedAsWritten()
+{
+    QFETCH(QString, name);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    const QByteArray record = name.toUtf8() + ",1941," + name.toUtf8() + "\r\n";
+    catalogue.write(QStringLiteral("RAF.txt"), name.toUtf8() + ",1940," + name.toUtf8() +
+                                                   "\r\nSpitfire,1940,GM2\r\n" + record + record);
+
+    QProcess check;
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    const QString quoted = u'"' + name + u'"';
+    const QString expected[] = {
+        QStringLiteral("RAF.txt:3:1: warning: fighter ") + quoted +
+            QStringLiteral(" is listed twice: its records are split by another fighter's (its "
+                           "first run starts at line 1)\n"),
+        QStringLiteral("RAF.txt:4:1: warning: a second record for ") + quoted +
+            QStringLiteral(" in \"1941\" is never used: the one at line 3 comes first\n"),
+        QStringLiteral(": error: sight ") + quoted + QStringLiteral(" has no file \"Sights/") +
+            name +
+            QStringLiteral(".spt\": Load Gunsight would end ZRV with \"ZRV has to close\"\n"),
+    };
+    for (const QString& line : expected)
+        QVERIFY2(printed.contains(line), qPrintable(printed));
 }
 
 QTEST_MAIN(TestCheck)

@@ -1,8 +1,13 @@
+#include "AwkwardNames.h"
 #include "FatalReport.h"
 #include "FileFailure.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -14,46 +19,78 @@ private slots:
     void namesFileReasonAndRemedy_data();
     void namesFileReasonAndRemedy();
     void reportsOtherFailures();
+    void boxShowsNamesAsWritten_data();
+    void boxShowsNamesAsWritten();
 };
 
 Q_DECLARE_METATYPE(FailureCode)
+Q_DECLARE_METATYPE(FileRole)
 
 void TestFatalReport::namesFileReasonAndRemedy_data()
 {
     QTest::addColumn<FailureCode>("code");
+    QTest::addColumn<FileRole>("role");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("remedy");
-    QTest::newRow("list file missing") << FailureCode::FileNotFound << "/sim/tool/countries.txt"
-                                       << "as its working folder";
-    QTest::newRow("years missing") << FailureCode::FileNotFound << "/sim/tool/years.txt"
-                                   << "\"Start in\"";
-    QTest::newRow("placeholder missing") << FailureCode::FileNotFound << "/sim/tool/Nopic.bmp"
-                                         << "Put a picture named \"Nopic.bmp\"";
-    QTest::newRow("sight file missing") << FailureCode::FileNotFound << "/sim/tool/Sights/GM2.spt"
-                                        << "into the \"Sights\" folder";
-    QTest::newRow("country file missing") << FailureCode::FileNotFound << "/sim/tool/RAF.txt"
-                                          << "Put the missing file back";
-    QTest::newRow("cut short") << FailureCode::InputPastEndOfFile << "/sim/tool/RAF.txt"
+    QTest::newRow("list file missing")
+        << FailureCode::FileNotFound << FileRole::ListFile << "/sim/tool/countries.txt"
+        << "as its working folder";
+    QTest::newRow("years missing")
+        << FailureCode::FileNotFound << FileRole::ListFile << "/sim/tool/years.txt"
+        << "\"Start in\"";
+    QTest::newRow("placeholder missing")
+        << FailureCode::FileNotFound << FileRole::Placeholder << "/sim/tool/Nopic.bmp"
+        << "Put a picture named \"Nopic.bmp\"";
+    QTest::newRow("sight file missing")
+        << FailureCode::FileNotFound << FileRole::Sight << "/sim/tool/Sights/GM2.spt"
+        << "into the \"Sights\" folder";
+    QTest::newRow("country file missing")
+        << FailureCode::FileNotFound << FileRole::CountryFile << "/sim/tool/RAF.txt"
+        << "Put the missing file back";
+    // The advice follows what the file is for, not what it is called.
+    QTest::newRow("country file named like a sight file")
+        << FailureCode::FileNotFound << FileRole::CountryFile << "/sim/tool/Revi.spt"
+        << "Put the missing file back";
+    QTest::newRow("country file named like a list file")
+        << FailureCode::FileNotFound << FileRole::CountryFile << "/sim/tool/years.txt"
+        << "Put the missing file back";
+    QTest::newRow("sight file named like a list file")
+        << FailureCode::FileNotFound << FileRole::Sight << "/sim/tool/Sights/countries.txt"
+        << "into the \"Sights\" folder";
+    QTest::newRow("cut short") << FailureCode::InputPastEndOfFile << FileRole::CountryFile
+                               << "/sim/tool/RAF.txt"
                                << "every record needs its fighter, year and sight";
-    QTest::newRow("write-protected") << FailureCode::PermissionDenied << "/sim/gunsight.spt"
-                                     << "move the simulator out of a protected folder";
-    QTest::newRow("in use") << FailureCode::PathFileAccessError << "/sim/gunsight.spt"
+    QTest::newRow("write-protected")
+        << FailureCode::PermissionDenied << FileRole::InstalledGunsight << "/sim/gunsight.spt"
+        << "move the simulator out of a protected folder";
+    QTest::newRow("in use") << FailureCode::PathFileAccessError << FileRole::InstalledGunsight
+                            << "/sim/gunsight.spt"
                             << "Close the simulator";
     QTest::newRow("catalogue file unreadable")
-        << FailureCode::PathFileAccessError << "/sim/tool/RAF.txt"
+        << FailureCode::PathFileAccessError << FileRole::CountryFile << "/sim/tool/RAF.txt"
         << "that you may read";
-    QTest::newRow("not a picture") << FailureCode::InvalidPicture << "/sim/tool/Nopic.bmp"
-                                   << "Windows bitmap";
-    QTest::newRow("disk") << FailureCode::DeviceIOError << "/sim/gunsight.spt"
-                          << "Check the disk";
+    QTest::newRow("sight file unreadable")
+        << FailureCode::PathFileAccessError << FileRole::Sight << "/sim/tool/Sights/gunsight.spt"
+        << "that you may read";
+    QTest::newRow("not a picture")
+        << FailureCode::InvalidPicture << FileRole::Placeholder << "/sim/tool/Nopic.bmp"
+        << "Windows bitmap";
+    QTest::newRow("disk full") << FailureCode::DeviceIOError << FileRole::InstalledGunsight
+                               << "/sim/gunsight.spt"
+                               << "Make room on the disk";
+    QTest::newRow("catalogue disk")
+        << FailureCode::DeviceIOError << FileRole::CountryFile << "/sim/tool/RAF.txt"
+        << "Check the disk";
 }
 
 void TestFatalReport::namesFileReasonAndRemedy()
 {
     QFETCH(FailureCode, code);
+    QFETCH(FileRole, role);
     QFETCH(QString, path);
     QFETCH(QString, remedy);
-    const QString text = FatalReportText(FileFailure(code, path, QStringLiteral("the reason")));
+    const QString text =
+        FatalReportText(FileFailure(code, role, path, QStringLiteral("the reason")));
     QVERIFY2(text.startsWith(QStringLiteral("ZRV has to close.")), qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("the reason (error %1)").arg(int(code))),
@@ -70,5 +107,44 @@ void TestFatalReport::reportsOtherFailures()
                 .startsWith(QStringLiteral("ZRV has to close")));
 }
 
-QTEST_APPLESS_MAIN(TestFatalReport)
+void TestFatalReport::boxShowsNamesAsWritten_data()
+{
+    AddAwkwardNameRows();
+}
+
+// The report, in the box the program really shows, holds the name as written and shows it as
+// text, not as markup.
+void TestFatalReport::boxShowsNamesAsWritten()
+{
+    QFETCH(QString, name);
+    const QString path = QStringLiteral("/sim/tool/Sights/") + name + QStringLiteral(".spt");
+    const FileFailure failure(FailureCode::FileNotFound, FileRole::Sight, path,
+                              QStringLiteral("the file does not exist"));
+    int exits = 0;
+    SetFatalExit([&](int) { ++exits; });
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->done(QMessageBox::Ok);
+    });
+    ReportFatalFailure(nullptr, std::make_exception_ptr(failure));
+    SetFatalExit({});
+
+    QCOMPARE(exits, 1);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(shown.startsWith(QStringLiteral("ZRV has to close.\n\nFile: ") +
+                              QDir::toNativeSeparators(path) +
+                              QStringLiteral("\nProblem: the file does not exist (error 53).\n\n")),
+             qPrintable(shown));
+    QCOMPARE(shown, FatalReportText(failure));
+}
+
+QTEST_MAIN(TestFatalReport)
 #include "tst_fatalreport.moc"

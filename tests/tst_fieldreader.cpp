@@ -119,7 +119,7 @@ void TestFieldReader::decodes_data()
 void TestFieldReader::decodes()
 {
     QFETCH(QByteArray, content);
-    FieldReader reader(fixture(content));
+    FieldReader reader(fixture(content), FileRole::CountryFile);
     QTEST(reader.ReadField(), "expected");
 }
 
@@ -188,7 +188,7 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
 
 void TestFieldReader::readsRecordsFieldByField()
 {
-    FieldReader reader(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n"));
+    FieldReader reader(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n"), FileRole::CountryFile);
     QVERIFY(!reader.AtEnd());
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
@@ -198,7 +198,7 @@ void TestFieldReader::readsRecordsFieldByField()
 
 void TestFieldReader::failsPastTheEnd()
 {
-    FieldReader reader(fixture("Spitfire I,1940\r\n"));
+    FieldReader reader(fixture("Spitfire I,1940\r\n"), FileRole::CountryFile);
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
     try {
@@ -255,7 +255,7 @@ void TestFieldReader::placesFields()
 {
     QFETCH(QByteArray, content);
     QFETCH(QList<qint64>, lineEnds);
-    FieldReader reader(fixture(content));
+    FieldReader reader(fixture(content), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QTEST(places, "places");
     const FieldReader::LineEnds& ends = reader.lineEnds();
@@ -274,7 +274,7 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
                  << QStringLiteral("%1:%2").arg(line).arg(length + 2);
         line += 2;
     }
-    FieldReader reader(fixture(content));
+    FieldReader reader(fixture(content), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QCOMPARE(places, expected);
     QCOMPARE(reader.lineEnds().crlf, 10);
@@ -301,7 +301,7 @@ void TestFieldReader::findsEachSeparatorWhereverItFalls()
                << QStringLiteral("%1:%2").arg(line + 4).arg(length + 3);
         line += 5;
     }
-    FieldReader reader(fixture(content));
+    FieldReader reader(fixture(content), FileRole::CountryFile);
     QStringList read;
     const QStringList readPlaces = ReadPlaces(reader, &read);
     QCOMPARE(read, fields);

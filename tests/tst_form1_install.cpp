@@ -1,3 +1,4 @@
+#include "AwkwardNames.h"
 #include "DialogRecorder.h"
 #include "FormProbe.h"
 #include "SampleCatalogue.h"
@@ -19,6 +20,8 @@ private slots:
     void secondSightReplacesTheFirst();
     void missingSightFileIsFatalAndKeepsTheOldGunsight();
     void resetAfterInstallStartsOver();
+    void namesShownAsWritten_data();
+    void namesShownAsWritten();
 
 private:
     void choose(Form1* form, const QString& country, const QString& fighter, const QString& year);
@@ -129,6 +132,37 @@ void TestForm1Install::resetAfterInstallStartsOver()
     QTest::mouseClick(ControlOf<QPushButton>(fresh, "Command1"), Qt::LeftButton);
     QCOMPARE(installed(), Sample::SightContent(QStringLiteral("Revi")));
     QVERIFY(dialogs.requests().isEmpty());
+}
+
+void TestForm1Install::namesShownAsWritten_data()
+{
+    AddAwkwardNameRows();
+}
+
+// A sight's name in the result label and, once its file is gone, in the fatal report.
+void TestForm1Install::namesShownAsWritten()
+{
+    QFETCH(QString, name);
+    catalogue_->write(QStringLiteral("RAF.txt"), "Spitfire,1940," + name.toUtf8() + "\r\n");
+    const QString sight = catalogue_->write(QStringLiteral("Sights/") + name + ".spt", "sight");
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Spitfire"), QStringLiteral("1940"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    const auto* label = ControlOf<QLabel>(form, "Label2");
+    QCOMPARE(label->text(), name + QStringLiteral(" Loaded"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(installed(), QByteArray("sight"));
+
+    QVERIFY(QFile::remove(sight));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.texts().last();
+    const QString expected = QStringLiteral("File: ") + QDir::toNativeSeparators(sight) +
+                             QStringLiteral("\nProblem: the file does not exist (error 53).");
+    QVERIFY2(report.contains(expected), qPrintable(report));
+    QCOMPARE(installed(), QByteArray("sight"));
 }
 
 QTEST_MAIN(TestForm1Install)

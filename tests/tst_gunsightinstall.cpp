@@ -20,6 +20,8 @@ private slots:
     void missingSourceChangesNothing();
     void failedWriteKeepsTheOldTarget_data();
     void failedWriteKeepsTheOldTarget();
+    void shortWritesAreRetried();
+    void wrongBytesReadBackKeepTheOldTarget();
     void folderInTheWayChangesNothing();
     void writeProtectedTargetIsRespected();
 
@@ -145,6 +147,47 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::DeviceIOError);
         QCOMPARE(failure.path(), target_);
+    }
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+// A device may take fewer bytes than offered without failing; the rest is offered again.
+void TestGunsightInstall::shortWritesAreRetried()
+{
+    const QByteArray content = noise(3 * 64 * 1024 + 7);
+    WriteFileOrFail(source_, content);
+    WriteFileOrFail(target_, OldGunsight);
+    int calls = 0;
+    const ChunkWriter trickle = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        ++calls;
+        return device.write(chunk.data(), qMin<qint64>(chunk.size(), 1000));
+    };
+    InstallGunsight(source_, target_, trickle);
+    QCOMPARE(read(target_), content);
+    QVERIFY(calls >= content.size() / 1000);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+// Every write reports success, yet other bytes reach the file: the read-back finds it before
+// the new file replaces the old one.
+void TestGunsightInstall::wrongBytesReadBackKeepTheOldTarget()
+{
+    WriteFileOrFail(source_, noise(100000));
+    WriteFileOrFail(target_, OldGunsight);
+    const ChunkWriter garbling = [](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        QByteArray changed = chunk.toByteArray();
+        changed[changed.size() / 2] = char(~changed.at(changed.size() / 2));
+        return device.write(changed);
+    };
+    try {
+        InstallGunsight(source_, target_, garbling);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QCOMPARE(failure.code(), FailureCode::DeviceIOError);
+        QCOMPARE(failure.role(), FileRole::InstalledGunsight);
+        QVERIFY2(failure.reason().contains(QStringLiteral("differs")),
+                 qPrintable(failure.reason()));
     }
     QCOMPARE(read(target_), OldGunsight);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));

@@ -15,7 +15,7 @@ FighterList ReadFighterList(const QString& path)
 {
     FighterList list;
     try {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::CountryFile);
         // Starting from an empty name, a first record without a fighter adds no entry.
         QString previous;
         while (!reader.AtEnd()) {
@@ -38,7 +38,7 @@ FighterList ReadFighterList(const QString& path)
 
 std::optional<QString> FindSight(const QString& path, const QString& fighter, const QString& year)
 {
-    FieldReader reader(path);
+    FieldReader reader(path, FileRole::CountryFile);
     while (!reader.AtEnd()) {
         // Each field is compared as soon as it is read, so that no record is held longer than
         // it takes to read it; the reader then reuses its storage from field to field.

@@ -2,7 +2,6 @@
 
 #include "Windows1252.h"
 
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <bit>
@@ -100,14 +99,10 @@ bool isAscii(const char* data, qsizetype size)
 
 } // namespace
 
-FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
+FieldReader::FieldReader(const QString& path, FileRole role) : path_(path), role_(role), file_(path)
 {
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (!QFileInfo::exists(path))
-            throw FileFailure(FailureCode::FileNotFound, path,
-                              QStringLiteral("the file does not exist"));
-        throw FileFailure(FailureCode::PathFileAccessError, path, file_.errorString());
-    }
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw OpenForReadingFailure(file_, role_);
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())
@@ -117,7 +112,7 @@ FieldReader::FieldReader(const QString& path) : path_(path), file_(path)
 
 [[noreturn]] void FieldReader::failRead() const
 {
-    throw FileFailure(FailureCode::DeviceIOError, path_, file_.errorString());
+    throw FileFailure(FailureCode::DeviceIOError, role_, path_, file_.errorString());
 }
 
 bool FieldReader::refill()
@@ -238,7 +233,7 @@ QString FieldReader::ReadField()
             fieldPromised_ = false;
             return {};
         }
-        throw FileFailure(FailureCode::InputPastEndOfFile, path_,
+        throw FileFailure(FailureCode::InputPastEndOfFile, role_, path_,
                           QStringLiteral("the file ends where another field was expected "
                                          "(a record is cut short)"));
     }
@@ -309,7 +304,7 @@ QString FieldReader::readQuoted()
     pos_ = end_;
     for (;;) {
         if (!refill())
-            throw FileFailure(FailureCode::InputPastEndOfFile, path_,
+            throw FileFailure(FailureCode::InputPastEndOfFile, role_, path_,
                               QStringLiteral("a quoted field has no closing quote"));
         begin = buffer_.constData() + pos_;
         quote = static_cast<const char*>(std::memchr(begin, '"', end_ - pos_));

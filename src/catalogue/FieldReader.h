@@ -29,9 +29,9 @@
 class FieldReader
 {
 public:
-    // Opens the file; throws FileFailure, with FileNotFound when the file does not exist.
-    // The file is released when the reader goes, on every path.
-    explicit FieldReader(const QString& path);
+    // Opens the file; throws FileFailure, with FileNotFound when the file does not exist. Every
+    // failure names the file's role. The file is released when the reader goes, on every path.
+    FieldReader(const QString& path, FileRole role);
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
 
@@ -96,6 +96,7 @@ private:
     [[noreturn]] void failRead() const;
 
     QString path_;
+    FileRole role_;
     QFile file_;
     QByteArray buffer_;
     qsizetype pos_ = 0;

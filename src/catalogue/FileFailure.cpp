@@ -1,10 +1,23 @@
 #include "FileFailure.h"
 
-FileFailure::FileFailure(FailureCode code, QString path, QString reason)
-    : code_(code), path_(std::move(path)), reason_(std::move(reason)),
+#include <QFileDevice>
+#include <QFileInfo>
+
+FileFailure::FileFailure(FailureCode code, FileRole role, QString path, QString reason)
+    : code_(code), role_(role), path_(std::move(path)), reason_(std::move(reason)),
       what_(QStringLiteral("%1: %2 (code %3)")
-                .arg(path_, reason_)
-                .arg(static_cast<int>(code_))
+                .arg(path_, reason_, QString::number(static_cast<int>(code_)))
                 .toLocal8Bit())
 {
+}
+
+FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role)
+{
+    const QString path = file.fileName();
+    // QFileInfo asks the system afresh: the file may have gone since the open failed.
+    if (!QFileInfo::exists(path))
+        return FileFailure(FailureCode::FileNotFound, role, path,
+                           QStringLiteral("the file does not exist"));
+    return FileFailure(FailureCode::PathFileAccessError, role, path,
+                       QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
 }

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+class QFileDevice;
+
 // The codes of the classic BASIC file errors, so that a code can be quoted in a report and
 // looked up by people who know the originals. Only FileNotFound is ever told apart by the
 // program; the others exist so that each kind of failure has a code of its own.
@@ -16,16 +18,28 @@ enum class FailureCode : int {
     InvalidPicture = 481,
 };
 
-// A failed operation on one file: what went wrong (the code), with which file, and why in
-// plain words. Thrown by the catalogue readers and carried by the operations that hand a
-// failure back together with what they read before it.
+// What a file is to the program. The code that fails knows it, so that a report can say what
+// to do about the file without guessing from its name.
+enum class FileRole {
+    ListFile,          // "countries.txt" or "years.txt"
+    CountryFile,       // a country's records
+    Placeholder,       // "Nopic.bmp", shown when a sight has no preview
+    Preview,           // a sight's picture
+    Sight,             // a sight's file, the one that is installed
+    InstalledGunsight, // "gunsight.spt" in the simulator's folder
+};
+
+// A failed operation on one file: what went wrong (the code), with which file and what the
+// file is for, and why in plain words. Thrown by the catalogue readers and carried by the
+// operations that hand a failure back together with what they read before it.
 class FileFailure : public std::exception
 {
 public:
-    FileFailure(FailureCode code, QString path, QString reason);
+    FileFailure(FailureCode code, FileRole role, QString path, QString reason);
 
     FailureCode code() const { return code_; }
     bool isFileNotFound() const { return code_ == FailureCode::FileNotFound; }
+    FileRole role() const { return role_; }
     const QString& path() const { return path_; }
     const QString& reason() const { return reason_; }
 
@@ -33,7 +47,12 @@ public:
 
 private:
     FailureCode code_;
+    FileRole role_;
     QString path_;
     QString reason_;
     QByteArray what_;
 };
+
+// The failure of opening a file for reading: FileNotFound only when there is no such file; a
+// file that is there but cannot be opened is unreadable, for the reason the system gives.
+FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role);

@@ -6,7 +6,7 @@ NameList ReadNameList(const QString& path)
 {
     NameList list;
     try {
-        FieldReader reader(path);
+        FieldReader reader(path, FileRole::ListFile);
         while (!reader.AtEnd())
             list.entries.append(reader.ReadField());
     } catch (const FileFailure& failure) {

@@ -68,8 +68,8 @@ QString FormatSummary(const CheckResult& result)
                       QStringLiteral(", ") + plural(f.count(Severity::Note), "note", "notes");
     if (f.leftOut() > 0)
         summary += QStringLiteral(" (%1 not shown: at most %2 of a kind in a file)")
-                       .arg(f.leftOut())
-                       .arg(FindingList::KeptPerKindAndFile);
+                       .arg(QString::number(f.leftOut()),
+                            QString::number(FindingList::KeptPerKindAndFile));
     return summary;
 }
 
@@ -141,12 +141,12 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
     try {
-        reader.emplace(path);
+        reader.emplace(path, FileRole::ListFile);
     } catch (const FileFailure& failure) {
         add("list missing", Severity::Error, fileName, [&] {
             return (failure.isFileNotFound()
                         ? QStringLiteral("the file is missing") + letterCaseHint(path)
-                        : QStringLiteral("the file cannot be read (%1)").arg(failure.reason())) +
+                        : failure.reason()) +
                    QStringLiteral(": ") + fatal;
         });
         return std::nullopt;
@@ -180,7 +180,7 @@ void CatalogueCheck::checkCountry(const Entry& country)
 
     std::optional<FieldReader> reader;
     try {
-        reader.emplace(path);
+        reader.emplace(path, FileRole::CountryFile);
     } catch (const FileFailure& failure) {
         if (failure.isFileNotFound())
             add("country file missing", Severity::Error, countriesFile, country.place, [&] {
@@ -192,9 +192,9 @@ void CatalogueCheck::checkCountry(const Entry& country)
         else
             add("country file unreadable", Severity::Error, countriesFile, country.place, [&] {
                 return QStringLiteral(
-                           "the file %1 of country %2 cannot be read (%3): choosing it says "
-                           "\"Country file may be corrupted!\"")
-                    .arg(quoted(fileName), quoted(country.name), failure.reason());
+                           "country %1 has its file %2, but %3: choosing it says \"Country "
+                           "file may be corrupted!\"")
+                    .arg(quoted(country.name), quoted(fileName), failure.reason());
             });
         return;
     }
@@ -251,8 +251,7 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
                         return QStringLiteral(
                                    "fighter %1 is listed twice: its records are split by "
                                    "another fighter's (its first run starts at line %2)")
-                            .arg(quoted(fighter))
-                            .arg(seen->firstRunLine);
+                            .arg(quoted(fighter), QString::number(seen->firstRunLine));
                     });
                 } else {
                     seen->listed = true;
@@ -291,8 +290,7 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
         add("record twice", Severity::Warning, fileName, r.at, [&] {
             return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
                                   "comes first")
-                .arg(quoted(r.fighter), quoted(r.year))
-                .arg(*first);
+                .arg(quoted(r.fighter), quoted(r.year), QString::number(*first));
         });
     else
         seen.add(year, r.at.line);

@@ -4,7 +4,6 @@
 #include "MessageBoxes.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,23 +19,29 @@ FatalExit& fatalExit()
 
 QString advice(const FileFailure& failure)
 {
-    const QString name = QFileInfo(failure.path()).fileName();
     const QString again = QStringLiteral(" Then start ZRV again.");
+    const FileRole role = failure.role();
     switch (failure.code()) {
     case FailureCode::FileNotFound:
-        if (name == u"countries.txt" || name == u"years.txt")
+        switch (role) {
+        case FileRole::ListFile:
             return QStringLiteral(
                 "Start ZRV with its catalogue folder, the folder that holds \"countries.txt\" "
                 "and \"years.txt\", as its working folder (for a shortcut, its \"Start in\" "
                 "folder).");
-        if (name == u"Nopic.bmp")
+        case FileRole::Placeholder:
             return QStringLiteral(
                        "Put a picture named \"Nopic.bmp\" back into the catalogue folder.") +
                    again;
-        if (name.endsWith(u".spt"))
+        case FileRole::Sight:
             return QStringLiteral("Put the sight file back into the \"Sights\" folder, or choose "
                                   "another sight.") +
                    again;
+        case FileRole::CountryFile:
+        case FileRole::Preview:
+        case FileRole::InstalledGunsight:
+            break;
+        }
         return QStringLiteral("Put the missing file back into the catalogue folder.") + again;
     case FailureCode::InputPastEndOfFile:
         return QStringLiteral("Mend the file in a text editor: every record needs its fighter, "
@@ -49,7 +54,7 @@ QString advice(const FileFailure& failure)
                    "simulator out of a protected folder.") +
                again;
     case FailureCode::PathFileAccessError:
-        if (name == u"gunsight.spt")
+        if (role == FileRole::InstalledGunsight)
             return QStringLiteral(
                        "Close the simulator if it is running, and make sure that you may write "
                        "into its folder: if it lies in a protected folder, move it out or start "
@@ -59,6 +64,10 @@ QString advice(const FileFailure& failure)
     case FailureCode::InvalidPicture:
         return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.") + again;
     case FailureCode::DeviceIOError:
+        if (role == FileRole::InstalledGunsight)
+            return QStringLiteral("Make room on the disk that holds the simulator, or check it "
+                                  "for faults; the old gunsight file is as it was.") +
+                   again;
         return QStringLiteral("Check the disk that holds the file.") + again;
     }
     return {};
@@ -68,10 +77,10 @@ QString advice(const FileFailure& failure)
 
 QString FatalReportText(const FileFailure& failure)
 {
+    // All at once: a name or a reason may itself hold "%1".
     return QStringLiteral("ZRV has to close.\n\nFile: %1\nProblem: %2 (error %3).\n\n%4")
-        .arg(QDir::toNativeSeparators(failure.path()), failure.reason())
-        .arg(static_cast<int>(failure.code()))
-        .arg(advice(failure));
+        .arg(QDir::toNativeSeparators(failure.path()), failure.reason(),
+             QString::number(static_cast<int>(failure.code())), advice(failure));
 }
 
 QString FatalReportText(std::exception_ptr failure)

@@ -98,6 +98,8 @@ void Form1::buildControls()
     Label2 = place(new QLabel(this), "Label2", TwipsRect(4365, 3870, 3525, 375));
     Label2->setFont(windowFont(sansSerif, 9.75));
     Label2->setAlignment(Qt::AlignCenter);
+    // It shows a sight's name, which is text, whatever markup it looks like.
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setFrameStyle(QFrame::Box | QFrame::Plain);
     QPalette resultPalette = Label2->palette();
     resultPalette.setColor(QPalette::Window, resultPalette.color(QPalette::Base));
@@ -225,11 +227,12 @@ void Form1::LoadPreview()
     Image1->show();
     QImage picture;
     try {
-        picture = ReadPreviewPicture(state_.folders.sightPicture(state_.CurrentSight));
+        picture =
+            ReadPreviewPicture(state_.folders.sightPicture(state_.CurrentSight), FileRole::Preview);
     } catch (const FileFailure&) {
         // Missing or unreadable alike: the placeholder, never the picture of an earlier sight
         // while "Load Gunsight" would install this one. The placeholder itself is unguarded.
-        picture = ReadPreviewPicture(state_.folders.placeholderPicture());
+        picture = ReadPreviewPicture(state_.folders.placeholderPicture(), FileRole::Placeholder);
     }
     Image1->setPixmap(QPixmap::fromImage(picture));
     Command1->show();

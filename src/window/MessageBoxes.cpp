@@ -20,6 +20,8 @@ QMessageBox::StandardButton AskUser(const MessageRequest& request)
         return responder()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     box.setDefaultButton(request.defaultButton);
+    // Names and paths are shown as written, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

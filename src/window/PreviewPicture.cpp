@@ -1,19 +1,19 @@
 #include "PreviewPicture.h"
 
-#include "FileFailure.h"
-
+#include <QFile>
 #include <QImageReader>
 
-QImage ReadPreviewPicture(const QString& path)
+QImage ReadPreviewPicture(const QString& path, FileRole role)
 {
-    QImageReader reader(path);
+    // Opened here, not by the image reader, which calls every file it cannot open missing.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OpenForReadingFailure(file, role);
+    QImageReader reader(&file);
     QImage picture = reader.read();
     if (!picture.isNull())
         return picture;
-    if (reader.error() == QImageReader::FileNotFoundError)
-        throw FileFailure(FailureCode::FileNotFound, path,
-                          QStringLiteral("the picture does not exist"));
-    throw FileFailure(FailureCode::InvalidPicture, path,
+    throw FileFailure(FailureCode::InvalidPicture, role, path,
                       QStringLiteral("the file is not a picture that can be shown (%1)")
                           .arg(reader.errorString()));
 }

@@ -33,6 +33,7 @@ QList<Catalogue> Catalogues()
     const QByteArray null;
     const QStringList spitfire1940 = {"RAF", "Spitfire", "1940", "install"};
     const QString corrupted = QStringLiteral("Country file may be corrupted!");
+    const QString unreadable = QStringLiteral("the file cannot be read (");
     return {
         {"no countries.txt", Files{{"countries.txt", null}}, QStringList{}, QStringList{},
          "countries.txt", ""},
@@ -72,6 +73,21 @@ QList<Catalogue> Catalogues()
          QStringList{"RAF", "Spitfire", "1941"}, QStringList{}, "Nopic.bmp", ""},
         {"sight without its .spt", Files{{"Sights/GM2.spt", null}},
          QStringList{"RAF", "Hurricane", "1939", "install"}, QStringList{}, "GM2.spt", ""},
+        // Files that are there but cannot be read are not missing.
+        {"a folder in place of countries.txt", Files{{"countries.txt/", null}}, QStringList{},
+         QStringList{}, "countries.txt", "", unreadable},
+        {"a folder in place of years.txt", Files{{"years.txt/", null}}, QStringList{},
+         QStringList{}, "years.txt", "", unreadable},
+        {"a folder in place of a country file", Files{{"RAF.txt/", null}}, QStringList{"RAF"},
+         QStringList{corrupted}, "", ""},
+        {"a folder in place of Nopic.bmp when a preview is missing", Files{{"Nopic.bmp/", null}},
+         QStringList{"RAF", "Spitfire", "1941", "install"}, QStringList{}, "Nopic.bmp", "",
+         unreadable},
+        {"a folder in place of a preview", Files{{"Sights/GM2.bmp/", null}},
+         QStringList{"RAF", "Hurricane", "1939", "install"}, QStringList{}, "", "GM2"},
+        {"a folder in place of a sight's .spt", Files{{"Sights/GM2.spt/", null}},
+         QStringList{"RAF", "Hurricane", "1939", "install"}, QStringList{}, "GM2.spt", "",
+         unreadable},
     };
 }
 
@@ -79,7 +95,11 @@ bool Apply(const TestCatalogue& catalogue, const Files& files)
 {
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         const QString path = catalogue.dataFolder() + u'/' + file.key();
-        if (!file.value().isNull())
+        if (file.key().endsWith(u'/')) {
+            const QString inPlace = path.chopped(1);
+            if ((QFileInfo::exists(inPlace) && !QFile::remove(inPlace)) || !QDir().mkpath(inPlace))
+                return false;
+        } else if (!file.value().isNull())
             catalogue.write(file.key(), file.value());
         else if (!(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)))
             return false;

@@ -12,7 +12,8 @@
 namespace Broken
 {
 
-// Path below the catalogue folder: its content, or a null array to remove the file or folder.
+// Path below the catalogue folder: its content, or a null array to remove the file or folder;
+// a path that ends in "/" puts a folder in place of the file.
 using Files = QMap<QString, QByteArray>;
 
 struct Catalogue {
@@ -22,6 +23,7 @@ struct Catalogue {
     QStringList messages; // the boxes that are not fatal, in order
     QString fatal;        // a file name the fatal report names, or empty
     QString installed;    // the sight installed, or empty
+    QString problem = {}; // what the fatal report says is wrong with the file, or empty
 };
 
 QList<Catalogue> Catalogues();

@@ -1,0 +1,170 @@
+#include "ChildProcess.h"
+#include "CountryFile.h"
+#include "FatalReport.h"
+#include "FileFailure.h"
+#include "GunsightInstall.h"
+#include "NameList.h"
+#include "PreviewPicture.h"
+#include "TestCatalogue.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A file that is there but cannot be opened is unreadable, for the system's reason, and never
+// reported as missing: the code "file does not exist" stays for files that are not there,
+// which the window tells apart ("Country file not found!"). Two real faults: no read
+// permission, with the reading done as the user "nobody" when the test runs as root (root
+// reads any file), and a folder standing where the file should be.
+class TestUnreadableFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reportedAsUnreadable_data();
+    void reportedAsUnreadable();
+};
+
+namespace
+{
+enum class Fault { NoReadPermission, FolderInItsPlace, NoFile };
+constexpr uid_t Nobody = 65534;
+
+// Reads the file as the program reads a file of that role; the failure, or none.
+std::optional<FileFailure> readAs(FileRole role, const QString& path, const QString& scratch)
+{
+    try {
+        switch (role) {
+        case FileRole::ListFile:
+            return ReadNameList(path).failure;
+        case FileRole::CountryFile:
+            if (auto failure = ReadFighterList(path).failure)
+                return failure;
+            FindSight(path, QStringLiteral("Spitfire"), QStringLiteral("1940"));
+            return std::nullopt;
+        case FileRole::Placeholder:
+        case FileRole::Preview:
+            ReadPreviewPicture(path, role);
+            return std::nullopt;
+        case FileRole::Sight:
+            InstallGunsight(path, scratch + QStringLiteral("/gunsight.spt"));
+            return std::nullopt;
+        case FileRole::InstalledGunsight:
+            break;
+        }
+    } catch (const FileFailure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+} // namespace
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(FileRole)
+
+void TestUnreadableFiles::reportedAsUnreadable_data()
+{
+    QTest::addColumn<FileRole>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Fault>("fault");
+    const std::tuple<FileRole, const char*, const char*> files[] = {
+        {FileRole::ListFile, "countries.txt", "countries.txt"},
+        {FileRole::ListFile, "years.txt", "years.txt"},
+        {FileRole::CountryFile, "RAF.txt", "a country file"},
+        {FileRole::Placeholder, "Nopic.bmp", "Nopic.bmp"},
+        {FileRole::Preview, "Sights/GM2.bmp", "a preview"},
+        {FileRole::Sight, "Sights/GM2.spt", "a sight's .spt"},
+    };
+    const std::pair<Fault, const char*> faults[] = {
+        {Fault::NoReadPermission, "no read permission"},
+        {Fault::FolderInItsPlace, "a folder in its place"},
+        {Fault::NoFile, "no file, as a control"},
+    };
+    for (const auto& [role, name, what] : files)
+        for (const auto& [fault, faultName] : faults)
+            QTest::addRow("%s, %s", what, faultName) << role << QString::fromLatin1(name) << fault;
+}
+
+void TestUnreadableFiles::reportedAsUnreadable()
+{
+    QFETCH(FileRole, role);
+    QFETCH(QString, name);
+    QFETCH(Fault, fault);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString tool = root.filePath(QStringLiteral("tool"));
+    const QString sim = root.filePath(QStringLiteral("sim"));
+    const QString path = tool + u'/' + name;
+    QVERIFY(QDir().mkpath(tool + QStringLiteral("/Sights")) && QDir().mkpath(sim));
+    // Every folder open to "nobody", and the simulator's folder writable for it.
+    for (const QString& folder : {root.path(), tool, tool + QStringLiteral("/Sights")})
+        QVERIFY(setMode(folder, 0755));
+    QVERIFY(setMode(sim, 0777));
+    switch (fault) {
+    case Fault::NoReadPermission:
+        WriteFileOrFail(path, "Spitfire,1940,GM2\r\n");
+        QVERIFY(setMode(path, 0));
+        break;
+    case Fault::FolderInItsPlace:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case Fault::NoFile:
+        break;
+    }
+
+    const bool asRoot = ::geteuid() == 0;
+    const ChildOutcome child = RunInChild([&] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
+            out << QStringLiteral("cannot become the user nobody");
+            return bytes;
+        }
+        const std::optional<FileFailure> failure = readAs(role, path, sim);
+        out << QString() << bool(failure);
+        if (failure)
+            out << int(failure->code()) << int(failure->role()) << failure->reason()
+                << FatalReportText(*failure);
+        return bytes;
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QDataStream in(child.output);
+    QString problem;
+    bool failed = false;
+    int code = 0;
+    int failedRole = -1;
+    QString reason;
+    QString report;
+    in >> problem >> failed >> code >> failedRole >> reason >> report;
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QVERIFY2(failed, "the file was read");
+    QCOMPARE(failedRole, int(role));
+    QVERIFY2(report.contains(QDir::toNativeSeparators(path)), qPrintable(report));
+    if (fault == Fault::NoFile) {
+        QCOMPARE(code, int(FailureCode::FileNotFound));
+        QVERIFY2(reason.contains(QStringLiteral("does not exist")), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(code != int(FailureCode::FileNotFound), qPrintable(reason));
+    QVERIFY2(!report.contains(QStringLiteral("does not exist")) &&
+                 !report.contains(QStringLiteral("missing")),
+             qPrintable(report));
+    const QString because = fault == Fault::NoReadPermission
+                                ? QStringLiteral("cannot be read (Permission denied)")
+                                : QStringLiteral("cannot be read (file to open is a directory)");
+    QVERIFY2(reason.contains(because), qPrintable(reason));
+}
+
+QTEST_APPLESS_MAIN(TestUnreadableFiles)
+#include "tst_unreadable_files.moc"
