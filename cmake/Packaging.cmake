@@ -29,6 +29,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The fonts the window is laid out for; without them its first caption is cut off. CPack adds
+# the library dependencies dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ZRV_WINDOW_FONT_PACKAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZRV_HOMEPAGE})

@@ -1,6 +1,8 @@
 # Makes the Debian package of a build with cpack, unpacks it and checks that every file lands
-# where the freedesktop conventions put it and that the package depends on the Qt 6 libraries.
-# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -P package-layout.cmake
+# where the freedesktop conventions put it and that the package depends on the Qt 6 libraries
+# and on the fonts the window is laid out for.
+# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -DFONT_PACKAGE=...
+#         -P package-layout.cmake
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -93,7 +95,7 @@ if(NOT output MATCHES "\nDepends: ([^\n]+)")
     fail("the package has no dependencies:\n${output}")
 endif()
 set(depends "${CMAKE_MATCH_1}")
-foreach(library libqt6core6 libqt6gui6 libqt6widgets6)
+foreach(library libqt6core6 libqt6gui6 libqt6widgets6 ${FONT_PACKAGE})
     if(NOT depends MATCHES "(^|, )${library}(t64)?([ ,(]|$)")
         fail("the package does not depend on ${library}: ${depends}")
     endif()
