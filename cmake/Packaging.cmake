@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts the window is laid out for; without them its first caption is cut off. CPack adds
 # the library dependencies dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ZRV_WINDOW_FONT_PACKAGE})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps that for the games themselves, installed in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZRV_HOMEPAGE})
 

@@ -27,8 +27,9 @@ ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
 # the desktop entry's and the AppStream metadata's validators.
 ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
-# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file.
-ZRV_PACKAGE_PACKAGES=(dpkg-dev file)
+# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file;
+# lintian checks it as Debian would.
+ZRV_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
 # zrv_build DIR [CMAKE ARGS...]: configures (once) and builds the project in DIR.
 zrv_build() {
