@@ -66,3 +66,14 @@ zrv_own_scratch_folder() {
     mkdir -p "$dir" &&
         echo "A scratch folder of ZRV's scripts, which replace what it holds." >"$dir/$ZRV_SCRATCH_MARKER"
 }
+
+# zrv_show_retries LOG...: the starts of the program the end-to-end tests tried again, as the
+# harness logged them (ZRV_E2E_RETRY_LOG), counted and listed. Logs that do not exist hold none.
+zrv_show_retries() {
+    local log retries=()
+    for log in "$@"; do
+        [ -f "$log" ] && mapfile -t -O "${#retries[@]}" retries <"$log"
+    done
+    echo "=== Program starts tried again by the end-to-end tests: ${#retries[@]}"
+    [ ${#retries[@]} -eq 0 ] || printf '%s\n' "${retries[@]}"
+}
