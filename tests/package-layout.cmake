@@ -122,6 +122,9 @@ foreach(library libqt6core6 libqt6gui6 libqt6widgets6 ${FONT_PACKAGE})
 endforeach()
 
 # Every error and warning lintian knows of fails the test; its informational tags do not.
+if(NOT LINTIAN)
+    fail("lintian is not installed (scripts/test installs it with the package's other tools)")
+endif()
 execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${deb}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -40,7 +40,8 @@ zrv_build() {
     shift
     local stamp=$dir/zrv-configured-with wanted
     wanted=$(printf '%s\n' "$ZRV_ROOT" "$@")
-    if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$stamp" ] ||
+        [ "$(cat "$stamp")" != "$wanted" ]; then
         rm -f "$stamp"
         cmake --fresh -S "$ZRV_ROOT" -B "$dir" -G Ninja "$@" || return 1
         printf '%s\n' "$wanted" >"$stamp" || return 1
@@ -58,13 +59,14 @@ zrv_own_scratch_folder() {
     if [ -f "$dir/$ZRV_SCRATCH_MARKER" ]; then
         return 0
     fi
-    if [ -e "$dir" ] && { [ ! -d "$dir" ] || [ -n "$(ls -A "$dir" 2>/dev/null)" ] || [ ! -r "$dir" ]; }; then
+    if [ -e "$dir" ] &&
+        { [ ! -d "$dir" ] || [ ! -r "$dir" ] || [ -n "$(ls -A "$dir" 2>/dev/null)" ]; }; then
         echo "$dir was not made by ZRV's scripts (it holds no $ZRV_SCRATCH_MARKER), so it is" \
             "left as it is: what it holds would be replaced." >&2
         return 1
     fi
-    mkdir -p "$dir" &&
-        echo "A scratch folder of ZRV's scripts, which replace what it holds." >"$dir/$ZRV_SCRATCH_MARKER"
+    mkdir -p "$dir" && echo "A scratch folder of ZRV's scripts, which replace what it holds." \
+        >"$dir/$ZRV_SCRATCH_MARKER"
 }
 
 # zrv_show_retries LOG...: the starts of the program the end-to-end tests tried again, as the

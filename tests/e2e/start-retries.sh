@@ -58,7 +58,8 @@ STAND_IN
     logged=${logged:-0}
     problem=
     [ "$got|$made|$logged" = "$expected|$starts|$lines" ] ||
-        problem="the test $got after $made starts with $logged retry lines, not $expected after $starts with $lines"
+        problem="the test $got after $made starts with $logged retry lines,"
+    [ -z "$problem" ] || problem+=" not $expected after $starts with $lines"
     # Each retry line names the scenario and the program, and is on the test's output too.
     if [ -z "$problem" ] && [ "$lines" != 0 ]; then
         line=$(head -n 1 "$dir/retries.log")
@@ -76,7 +77,8 @@ done
 source "$here/../../scripts/lib/setup.sh"
 shown=$(zrv_show_retries "$scratch"/*/retries.log "$scratch/none.log")
 expected_lines=$(cat "$scratch"/*/retries.log)
-if [ "$shown" != "=== Program starts tried again by the end-to-end tests: 2"$'\n'"$expected_lines" ]; then
+heading="=== Program starts tried again by the end-to-end tests: 2"
+if [ "$shown" != "$heading"$'\n'"$expected_lines" ]; then
     echo "FAIL: the end of the run shows:"$'\n'"$shown" >&2
     failures=$((failures + 1))
 fi
