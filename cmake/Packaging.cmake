@@ -30,7 +30,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The fonts the window is laid out for; without them its first caption is cut off. CPack adds
+# the library dependencies dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ZRV_WINDOW_FONT_PACKAGE})
+# Not "games": Debian keeps that for the games themselves, installed in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZRV_HOMEPAGE})
 

@@ -1,14 +1,12 @@
 #include "Form1.h"
-#include "ProgramIcon.h"
+#include "ProgramIdentity.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZRV"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zrv"));
-    QApplication::setWindowIcon(ProgramIcon());
+    SetProgramIdentity();
 
     auto* form = new Form1;
     form->Form_Load();

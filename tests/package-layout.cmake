@@ -1,6 +1,9 @@
 # Makes the Debian package of a build with cpack, unpacks it and checks that every file lands
-# where the freedesktop conventions put it and that the package depends on the Qt 6 libraries.
-# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -P package-layout.cmake
+# where the freedesktop conventions put it and that the package depends on the Qt 6 libraries
+# and on the fonts the window is laid out for; then lintian, Debian's package checker, must find
+# neither an error nor a warning in it.
+# Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -DFONT_PACKAGE=...
+#         -DLINTIAN=... [-DAPPSTREAMCLI=...] -P package-layout.cmake
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -36,7 +39,10 @@ set(expected
     usr/bin/zrv-check
     usr/share/applications/${APP_ID}.desktop
     usr/share/metainfo/${APP_ID}.metainfo.xml
-    usr/share/doc/zrv/copyright)
+    usr/share/doc/zrv/copyright
+    usr/share/doc/zrv/changelog.gz
+    usr/share/man/man1/zrv.1.gz
+    usr/share/man/man1/zrv-check.1.gz)
 foreach(path ${expected})
     if(NOT EXISTS ${root}/${path})
         fail("not in the package: /${path}")
@@ -69,6 +75,22 @@ endif()
 if(NOT EXISTS ${root}/usr/share/icons/hicolor/32x32/apps/${icon}.png)
     fail("the desktop entry's icon ${icon} is not /usr/share/icons/hicolor/32x32/apps/${icon}.png")
 endif()
+# Started from a menu, ZRV would look for its catalogue in the home folder and fail.
+file(STRINGS ${root}/usr/share/applications/${APP_ID}.desktop hidden REGEX "^NoDisplay=true$")
+if(NOT hidden)
+    fail("the desktop entry is shown in menus, which start ZRV where it finds no catalogue")
+endif()
+
+# The metadata together with the desktop entry it launches, as software centres read them.
+if(APPSTREAMCLI)
+    run(${APPSTREAMCLI} validate-tree --no-net ${root})
+endif()
+
+# The changelog's newest entry is this version.
+run(gzip -dc ${root}/usr/share/doc/zrv/changelog.gz)
+if(NOT output MATCHES "^zrv \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    fail("the changelog's newest entry is '${CMAKE_MATCH_1}', not version ${VERSION}")
+endif()
 
 # The metadata must launch that desktop entry and describe this version.
 file(READ ${root}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
@@ -93,8 +115,18 @@ if(NOT output MATCHES "\nDepends: ([^\n]+)")
     fail("the package has no dependencies:\n${output}")
 endif()
 set(depends "${CMAKE_MATCH_1}")
-foreach(library libqt6core6 libqt6gui6 libqt6widgets6)
+foreach(library libqt6core6 libqt6gui6 libqt6widgets6 ${FONT_PACKAGE})
     if(NOT depends MATCHES "(^|, )${library}(t64)?([ ,(]|$)")
         fail("the package does not depend on ${library}: ${depends}")
     endif()
 endforeach()
+
+# Every error and warning lintian knows of fails the test; its informational tags do not.
+if(NOT LINTIAN)
+    fail("lintian is not installed (scripts/test installs it with the package's other tools)")
+endif()
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${deb}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    fail("lintian finds fault with the package (${result}):\n${output}${errors}")
+endif()

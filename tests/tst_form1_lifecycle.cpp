@@ -134,6 +134,7 @@ void TestForm1Lifecycle::captionsFitTheirControls()
         const QString text = qobject_cast<const QLabel*>(control)
                                  ? qobject_cast<const QLabel*>(control)->text()
                                  : qobject_cast<const QPushButton*>(control)->text();
+        QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Liberation Sans"));
         const QFontMetrics metrics(control->font());
         QVERIFY2(metrics.horizontalAdvance(text) <= control->width() - 4, name);
         QVERIFY2(metrics.height() <= control->height(), name);

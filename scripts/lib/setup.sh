@@ -27,15 +27,55 @@ ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
 # the desktop entry's and the AppStream metadata's validators.
 ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
-# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file.
-ZRV_PACKAGE_PACKAGES=(dpkg-dev file)
+# The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file;
+# lintian checks it as Debian would.
+ZRV_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
-# zrv_build DIR [CMAKE ARGS...]: configures (once) and builds the project in DIR.
+# zrv_build DIR [CMAKE ARGS...]: configures the project in DIR unless its last configure
+# succeeded with these same arguments, then builds it. The arguments are kept in a stamp file
+# written only after a configure succeeded. Any other configure starts from a fresh cache, so
+# that neither an argument left out now nor what a failed configure cached stays behind.
 zrv_build() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ZRV_ROOT" -B "$dir" -G Ninja "$@" || return 1
+    local stamp=$dir/zrv-configured-with wanted
+    wanted=$(printf '%s\n' "$ZRV_ROOT" "$@")
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$stamp" ] ||
+        [ "$(cat "$stamp")" != "$wanted" ]; then
+        rm -f "$stamp"
+        cmake --fresh -S "$ZRV_ROOT" -B "$dir" -G Ninja "$@" || return 1
+        printf '%s\n' "$wanted" >"$stamp" || return 1
     fi
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# zrv_own_scratch_folder DIR: makes DIR a scratch folder of the project's commands, which they
+# may empty and fill: one they made themselves, told by the marker file they leave in it, or
+# a new or empty one, which gets the marker now. Any other folder may hold what someone
+# keeps, a simulator's real catalogue for one, and is refused with the reason.
+ZRV_SCRATCH_MARKER=.zrv-scratch-folder
+zrv_own_scratch_folder() {
+    local dir=$1
+    if [ -f "$dir/$ZRV_SCRATCH_MARKER" ]; then
+        return 0
+    fi
+    if [ -e "$dir" ] &&
+        { [ ! -d "$dir" ] || [ ! -r "$dir" ] || [ -n "$(ls -A "$dir" 2>/dev/null)" ]; }; then
+        echo "$dir was not made by ZRV's scripts (it holds no $ZRV_SCRATCH_MARKER), so it is" \
+            "left as it is: what it holds would be replaced." >&2
+        return 1
+    fi
+    mkdir -p "$dir" && echo "A scratch folder of ZRV's scripts, which replace what it holds." \
+        >"$dir/$ZRV_SCRATCH_MARKER"
+}
+
+# zrv_show_retries LOG...: the starts of the program the end-to-end tests tried again, as the
+# harness logged them (ZRV_E2E_RETRY_LOG), counted and listed. Logs that do not exist hold none.
+zrv_show_retries() {
+    local log retries=()
+    for log in "$@"; do
+        [ -f "$log" ] && mapfile -t -O "${#retries[@]}" retries <"$log"
+    done
+    echo "=== Program starts tried again by the end-to-end tests: ${#retries[@]}"
+    [ ${#retries[@]} -eq 0 ] || printf '%s\n' "${retries[@]}"
 }

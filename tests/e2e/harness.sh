@@ -7,6 +7,10 @@ set -euo pipefail
 E2E_TIMEOUT=${E2E_TIMEOUT:-15} # seconds for any one wait
 E2E_XVFB_PID=
 E2E_APP_PID=
+# The scenario played (the first argument of the script that sources this harness).
+E2E_SCENARIO=${1:-}
+# A program that shows no window fails at once, unless its launcher knows better (wine.sh).
+E2E_START_ATTEMPTS=1
 E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/zrv-e2e.XXXXXX")
 E2E_SIM=$E2E_ROOT/sim
 E2E_DATA=$E2E_SIM/tool
@@ -77,22 +81,34 @@ picture() {
 }
 
 # start_program: starts the program and waits until it shows a window. A program that shows
-# none in time is reported and started once more: under Wine, one start in some hundreds has
-# been seen to show nothing at all, while the next start in the same place runs as it should.
-# Each scenario checks the windows it expects itself.
+# none in time fails the test, unless its launcher allows more starts (E2E_START_ATTEMPTS, see
+# wine.sh): each further start is reported by retried. Each scenario checks the windows it
+# expects itself.
 start_program() {
     local attempt
-    for attempt in 1 2; do
+    for ((attempt = 1; ; attempt++)); do
         (cd "$E2E_DATA" && exec "${E2E_LAUNCH[@]}" "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
         E2E_APP_PID=$!
         wait_for "$E2E_TIMEOUT" shows_a_window && return
         running || fail "the program ended without showing a window"
-        [ "$attempt" = 1 ] || fail "the program showed no window within ${E2E_TIMEOUT}s, twice"
-        echo "the program showed no window within ${E2E_TIMEOUT}s; starting it again" >&2
+        [ "$attempt" -lt "$E2E_START_ATTEMPTS" ] ||
+            fail "the program showed no window within ${E2E_TIMEOUT}s, started $attempt times"
         describe_failure
         kill -KILL "$E2E_APP_PID" 2>/dev/null || true
         wait "$E2E_APP_PID" 2>/dev/null || true
+        retried "the program showed no window within ${E2E_TIMEOUT}s; started again"
     done
+}
+
+# retried TEXT: reports a start tried again, on the test's output and, for the end of the test
+# run, as a line of ZRV_E2E_RETRY_LOG, a file the whole run shares: a passing test shows
+# nothing of what it went through otherwise.
+retried() {
+    local line="start tried again: $E2E_SCENARIO ($ZRV): $*"
+    echo "$line" >&2
+    if [ -n "${ZRV_E2E_RETRY_LOG:-}" ]; then
+        echo "$line" >>"$ZRV_E2E_RETRY_LOG"
+    fi
 }
 
 running() { kill -0 "$E2E_APP_PID" 2>/dev/null; }

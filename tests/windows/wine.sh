@@ -12,6 +12,9 @@ export LC_ALL=${E2E_LOCALE:-C.UTF-8}
 E2E_LAUNCH=(wine)
 # Wine's own start-up, the first in a prefix above all, adds seconds to every wait.
 E2E_TIMEOUT=${E2E_WINE_TIMEOUT:-40}
+# Under Wine, one start in some hundreds has been seen to show nothing at all, while the next
+# start in the same place runs as it should: a second start is allowed, and reported.
+E2E_START_ATTEMPTS=2
 
 # Linked, not copied: Wine leaves the files of a made prefix as they are, all but the
 # registry, which therefore is copied.
