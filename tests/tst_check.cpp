@@ -4,6 +4,7 @@
 #include "FileFailure.h"
 #include "FormProbe.h"
 #include "PictureCheck.h"
+#include "PictureSamples.h"
 #include "PreviewPicture.h"
 #include "SampleCatalogue.h"
 
@@ -35,6 +36,7 @@ private slots:
 
 using Broken::Files;
 Q_DECLARE_METATYPE(Files)
+Q_DECLARE_METATYPE(PictureState)
 
 namespace
 {
@@ -61,6 +63,14 @@ QByteArray Picture(const char* format, QImage::Format pixels = QImage::Format_RG
     if (!picture.save(&buffer, format))
         qFatal("cannot make a %s picture", format);
     return bytes;
+}
+
+QByteArray SampleNamed(const char* name)
+{
+    for (const PictureSample& sample : PictureSamples())
+        if (qstrcmp(sample.name, name) == 0)
+            return sample.content;
+    qFatal("no picture sample %s", name);
 }
 
 // Each finding as "error RAF.txt:2", the form the table below gives them in.
@@ -398,23 +408,17 @@ void TestCheck::errorOnlyWhereAPlayerCanMeetIt()
 void TestCheck::picturesAsTheWindowReadsThem_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file
-    const QByteArray bitmap = Picture("BMP");
-    QTest::newRow("bitmap") << bitmap;
-    QTest::newRow("bitmap of one bit") << Picture("BMP", QImage::Format_Mono);
-    QTest::newRow("PNG named .bmp") << Picture("PNG");
-    QTest::newRow("bitmap cut off in its pixels") << bitmap.left(bitmap.size() / 2);
-    QTest::newRow("bitmap cut off in its header") << bitmap.left(20);
-    QTest::newRow("bitmap of no width") << QByteArray(bitmap).replace(18, 4, QByteArray(4, '\0'));
-    QTest::newRow("bitmap of 7 bits") << QByteArray(bitmap).replace(28, 2, "\x07\x00");
-    QTest::newRow("text") << QByteArray("BM this is not a picture");
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("no file") << QByteArray();
+    QTest::addColumn<PictureState>("shown");
+    for (const PictureSample& sample : PictureSamples())
+        QTest::newRow(sample.name) << sample.content << sample.shown;
 }
 
-// The checker has no image readers of its own; it must still judge a picture as they do.
+// The checker judges a picture by the window's own reading; both say what the table says, as
+// they do under Wine (tests/windows/pictures.cpp).
 void TestCheck::picturesAsTheWindowReadsThem()
 {
     QFETCH(QByteArray, content);
+    QFETCH(PictureState, shown);
     TestCatalogue catalogue;
     const QString path = catalogue.dataFolder() + QStringLiteral("/picture.bmp");
     if (!content.isNull())
@@ -426,7 +430,8 @@ void TestCheck::picturesAsTheWindowReadsThem()
     } catch (const FileFailure& failure) {
         window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
     }
-    QCOMPARE(CheckPicture(path), window);
+    QCOMPARE(window, shown);
+    QCOMPARE(CheckPicture(path), shown);
 }
 
 void TestCheck::repeatedFindingsAreCountedNotKept()
@@ -456,6 +461,10 @@ void TestCheck::exitStatus_data()
     QTest::newRow("clean") << QStringList{"%1"} << Files{} << 0
                            << "1 country, 1 fighter, 2 records, 1 sight: 0 errors, 0 warnings";
     QTest::newRow("the working folder") << QStringList{} << Files{} << 0 << "1 country";
+    QTest::newRow("a JPEG preview, a GIF placeholder")
+        << QStringList{"%1"}
+        << Files{{"Sights/GM2.bmp", SampleNamed("JPEG")}, {"Nopic.bmp", SampleNamed("GIF")}} << 0
+        << "1 country, 1 fighter, 2 records, 1 sight: 0 errors, 0 warnings";
     QTest::newRow("an error") << QStringList{"%1"} << Files{{"RAF.txt", cut}} << 1
                               << "RAF.txt:2:1: error: the file ends inside this record";
     QTest::newRow("a warning") << QStringList{"%1"} << Files{{"Sights/GM2.bmp", QByteArray()}} << 0
@@ -485,7 +494,12 @@ void TestCheck::exitStatus()
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%1"), catalogue.dataFolder());
 
+    // A console program: no display, and no platform chosen for it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
     QProcess check;
+    check.setProcessEnvironment(environment);
     check.setWorkingDirectory(catalogue.dataFolder());
     check.start(QStringLiteral(ZRV_CHECK), arguments);
     QVERIFY(check.waitForFinished(30000));
