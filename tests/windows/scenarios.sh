@@ -101,6 +101,29 @@ scenario_checker_letter_case() {
     [[ $found != *'Sights/gm2.spt: note'* ]] || fail "zrv-check calls gm2.spt unused: $found"
 }
 
+# Pictures of every kind a catalogue may hold: the helper holds the checker and the window's
+# reader against the table the Linux tests use.
+scenario_pictures_as_the_window_reads_them() {
+    [ -n "$HELPER" ] || fail "no picture helper given"
+    (cd "$E2E_ROOT" && wine "$HELPER") || fail "a picture is judged otherwise than on Linux"
+}
+
+# The checker on a JPEG preview and a GIF placeholder, both named .bmp: shown here as on Linux,
+# so neither is a finding; the preview that is no picture is.
+scenario_checker_picture_formats() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    write_catalogue
+    convert -size 32x32 'xc:#ff0000' "JPEG:$E2E_DATA/Sights/GM2.bmp"
+    convert -size 32x32 'xc:#808080' "GIF:$E2E_DATA/Nopic.bmp"
+    local status=0
+    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    local found
+    found=$(tr -d '\r' <"$E2E_ROOT/check.log")
+    [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
+    [[ $found == *': 0 errors, 1 warning, 0 notes' ]] || fail "zrv-check says: $found"
+    [[ $found == *'"Sights/Broken.bmp"'* ]] || fail "zrv-check misses the preview removed: $found"
+}
+
 start_display
 "scenario_${1//-/_}"
 echo "PASS: $1"
