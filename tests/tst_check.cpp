@@ -9,6 +9,7 @@
 #include "SampleCatalogue.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private slots:
     void repeatedFindingsAreCountedNotKept();
     void exitStatus_data();
     void exitStatus();
+    void findingsThatCannotBePrintedWholeFail();
 };
 
 using Broken::Files;
@@ -510,6 +512,22 @@ void TestCheck::exitStatus()
     QTEST(check.exitCode(), "status");
     if (check.exitCode() == 2)
         QVERIFY(check.readAllStandardError().startsWith("zrv-check: "));
+}
+
+// A full disk, made real by /dev/full: the findings would pass for a shorter list.
+void TestCheck::findingsThatCannotBePrintedWholeFail()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QProcess check;
+    check.setStandardOutputFile(QStringLiteral("/dev/full"));
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), 2);
+    QVERIFY(check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
 }
 
 QTEST_MAIN(TestCheck)
