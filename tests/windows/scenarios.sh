@@ -124,6 +124,29 @@ scenario_checker_picture_formats() {
     [[ $found == *'"Sights/Broken.bmp"'* ]] || fail "zrv-check misses the preview removed: $found"
 }
 
+# The checker's findings name "Armée de l'Air" as written: in a console of another code page
+# (the test runs in a Russian locale, where Wine's console takes 866), through the console's
+# own API, which Wine's console turns into the terminal's UTF-8; in a pipe, as UTF-8 bytes.
+# Raw UTF-8 bytes written to that console come out as other letters.
+scenario_checker_console() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    write_catalogue
+    catalogue_file countries.txt 'RAF\r\nArm\303\251e de l'"'"'Air\r\n'
+    local name="Armée de l'Air.txt" found status=0
+    # script gives Wine a terminal, so the program's output handles are a console; a wide one,
+    # so that no line is broken.
+    (cd "$E2E_DATA" && script -qec "stty cols 250 && exec wine $(printf %q "$HELPER")" \
+        "$E2E_ROOT/console.log") \
+        >/dev/null 2>&1 || status=$?
+    found=$(tr -d '\r' <"$E2E_ROOT/console.log")
+    [ "$status" = 1 ] || fail "zrv-check in a console ended with $status: $found"
+    [[ $found == *"countries.txt:2:1: error: country \"Armée de l'Air\" has no file \"$name\""* ]] ||
+        fail "the console shows: $found"
+    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/pipe.log" 2>&1 || status=$?
+    grep -qF "has no file \"$name\"" "$E2E_ROOT/pipe.log" ||
+        fail "the pipe got: $(xxd "$E2E_ROOT/pipe.log" | head -n 8)"
+}
+
 start_display
 "scenario_${1//-/_}"
 echo "PASS: $1"
