@@ -141,9 +141,9 @@ QStringList RoadToAFatalReport()
         for (const QString& fighter : std::as_const(fighters))
             for (const QString& lookedUpIn : countries)
                 for (const QString& year : years) {
-                    const QStringList road =
-                        lookedUpIn == country ? QStringList{country, fighter, year}
-                                              : QStringList{country, fighter, lookedUpIn, year};
+                    const QStringList road = lookedUpIn == country
+                                                 ? QStringList{country, fighter, year}
+                                                 : QStringList{country, fighter, lookedUpIn, year};
                     if (!FatalReportOnRoad(road).isEmpty())
                         return road;
                 }
@@ -312,10 +312,10 @@ void TestCheck::errorWhereTheWindowFails()
 
 void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()
 {
-    QTest::addColumn<Files>("files");    // laid over a catalogue that lacks the sight Lost
+    QTest::addColumn<Files>("files");      // laid over a catalogue that lacks the sight Lost
     QTest::addColumn<QStringList>("road"); // country, fighter, [country,] year: to the record
-    QTest::addColumn<QString>("fatal");  // what the road's fatal report names; "": none
-    QTest::addColumn<QString>("record"); // the record of Lost, "file:line"
+    QTest::addColumn<QString>("fatal");    // what the road's fatal report names; "": none
+    QTest::addColumn<QString>("record");   // the record of Lost, "file:line"
 
     const QByteArray null;
     const QStringList spitfire1940 = {"RAF", "Spitfire", "1940"};
@@ -341,22 +341,22 @@ void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()
     row("a sight of a record never used and of one used",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1940,Lost\r\nSpitfire,1941,Lost\r\n"}},
         {"RAF", "Spitfire", "1941"}, spt, "RAF.txt:3");
-    row("a first record without a fighter",
-        {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}}, spitfire1940, "", "RAF.txt:1");
+    row("a first record without a fighter", {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}},
+        spitfire1940, "", "RAF.txt:1");
     row("records without a fighter before the first named one",
         {{"RAF.txt", ",1940,GM2\r\n,1941,Lost\r\nSpitfire,1941,GM2\r\n"}},
         {"RAF", "Spitfire", "1941"}, "", "RAF.txt:2");
     row("a first record without a fighter, an empty fighter listed further on",
-        {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n,1941,GM2\r\n"}}, {"RAF", "", "1940"},
-        spt, "RAF.txt:1");
+        {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n,1941,GM2\r\n"}}, {"RAF", "", "1940"}, spt,
+        "RAF.txt:1");
     row("a first record without a fighter, an empty fighter listed by a later country",
         {{"countries.txt", "RAF\r\nVVS\r\n"},
          {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"},
          {"VVS.txt", "Yak-1,1940,GM2\r\n,1941,GM2\r\n"}},
         {"VVS", "", "RAF", "1940"}, spt, "RAF.txt:1");
     row("an empty fighter listed further on, its year taken by the first record",
-        {{"RAF.txt", ",1940,GM2\r\nSpitfire,1940,GM2\r\n,1940,Lost\r\n"}}, {"RAF", "", "1940"},
-        "", "RAF.txt:3");
+        {{"RAF.txt", ",1940,GM2\r\nSpitfire,1940,GM2\r\n,1940,Lost\r\n"}}, {"RAF", "", "1940"}, "",
+        "RAF.txt:3");
 
     // Lost has no preview either: where the window shows Nopic.bmp in its place.
     row("no Nopic.bmp, the first record of a fighter and year",
@@ -366,8 +366,8 @@ void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()
         {{"Nopic.bmp", null}, {"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1940,Lost\r\n"}},
         spitfire1940, "", "RAF.txt:2");
     row("no Nopic.bmp, a first record without a fighter",
-        {{"Nopic.bmp", null}, {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}}, spitfire1940,
-        "", "RAF.txt:1");
+        {{"Nopic.bmp", null}, {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}}, spitfire1940, "",
+        "RAF.txt:1");
     row("no Nopic.bmp, a first record without a fighter, an empty fighter listed further on",
         {{"Nopic.bmp", null}, {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n,1941,GM2\r\n"}},
         {"RAF", "", "1940"}, "Nopic.bmp", "RAF.txt:1");
@@ -396,7 +396,8 @@ void TestCheck::errorOnlyWhereAPlayerCanMeetIt()
     const auto& found = result.findings.kept();
     if (fatal.isEmpty()) {
         QVERIFY2(result.findings.count(Severity::Error) == 0, qPrintable(all));
-        QVERIFY2(Brief(result.findings).contains(QStringLiteral("warning ") + record), qPrintable(all));
+        QVERIFY2(Brief(result.findings).contains(QStringLiteral("warning ") + record),
+                 qPrintable(all));
     } else {
         QVERIFY2(std::any_of(found.cbegin(), found.cend(),
                              [&](const Finding& f) {
@@ -527,7 +528,8 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(check.exitStatus(), QProcess::NormalExit);
     QCOMPARE(check.exitCode(), 2);
-    QVERIFY(check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
+    QVERIFY(
+        check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
 }
 
 QTEST_MAIN(TestCheck)

@@ -348,8 +348,7 @@ void CatalogueCheck::settleUnlistedRecord(const UnlistedRecord& r)
     nameSight(r.sight);
 }
 
-void CatalogueCheck::useSight(const QString& sight, const QString& fileName,
-                              FieldReader::Place at)
+void CatalogueCheck::useSight(const QString& sight, const QString& fileName, FieldReader::Place at)
 {
     // Records of one sight mostly follow each other.
     if (sight == lastSight_)

@@ -20,7 +20,8 @@ std::optional<bool> WriteToConsole(std::FILE* stream, const QString& text)
         qsizetype part = qMin<qsizetype>(left, 8192);
         if (part < left && QChar::isHighSurrogate(next[part - 1]))
             --part; // a character is never split between two writes
-        if (!WriteConsoleW(reinterpret_cast<HANDLE>(handle), next, DWORD(part), &written, nullptr) ||
+        if (!WriteConsoleW(reinterpret_cast<HANDLE>(handle), next, DWORD(part), &written,
+                           nullptr) ||
             written == 0)
             return false;
         next += written;

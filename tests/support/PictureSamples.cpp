@@ -67,8 +67,8 @@ QByteArray Saved(const char* format, QImage::Format pixels = QImage::Format_RGB3
 // A GIF of one pixel: the smallest LZW stream, a clear code, colour 0 and the end code.
 QByteArray Gif()
 {
-    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00"  // screen, a table of two colours
-                      "\xFF\x00\x00\x00\x00\xFF"            // red and blue
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00"    // screen, a table of two colours
+                      "\xFF\x00\x00\x00\x00\xFF"              // red and blue
                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00" // the image, no table of its own
                       "\x02\x02\x44\x01\x00;",
                       35);
@@ -111,8 +111,8 @@ QList<PictureSample> PictureSamples()
         {"bitmap of 1 bit", Bitmap(40, 1, Rgb, 2, twoRows1), Readable},
         {"bitmap of 4 bits", Bitmap(40, 4, Rgb, 2, twoRows4), Readable},
         {"bitmap of 8 bits", Bitmap(40, 8, Rgb, 2, twoRows8), Readable},
-        {"bitmap of 16 bits", Bitmap(40, 16, Rgb, 0, QByteArray("\x00\x7C\xE0\x03\xE0\x03\x00\x7C", 8)),
-         Readable},
+        {"bitmap of 16 bits",
+         Bitmap(40, 16, Rgb, 0, QByteArray("\x00\x7C\xE0\x03\xE0\x03\x00\x7C", 8)), Readable},
         {"bitmap of 24 bits", Bitmap(40, 24, Rgb, 0, twoRows24), Readable},
         {"bitmap of 32 bits", Bitmap(40, 32, Rgb, 0, twoRows32), Readable},
         {"bitmap of 4 bits, RLE4",

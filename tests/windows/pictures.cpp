@@ -54,8 +54,8 @@ int main(int argc, char** argv)
         QFile::remove(path);
         if (!sample.content.isNull()) {
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(sample.content) != sample.content.size() ||
-                !file.flush()) {
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(sample.content) != sample.content.size() || !file.flush()) {
                 std::printf("FAIL: %s: cannot write %s\n", sample.name, qPrintable(path));
                 return 1;
             }
