@@ -105,7 +105,8 @@ scenario_checker_letter_case() {
 # reader against the table the Linux tests use.
 scenario_pictures_as_the_window_reads_them() {
     [ -n "$HELPER" ] || fail "no picture helper given"
-    (cd "$E2E_ROOT" && wine "$HELPER") || fail "a picture is judged otherwise than on Linux"
+    (cd "$E2E_ROOT" && env -u DISPLAY wine "$HELPER") ||
+        fail "a picture is judged otherwise than on Linux"
 }
 
 # The checker on a JPEG preview and a GIF placeholder, both named .bmp: shown here as on Linux,
@@ -116,18 +117,20 @@ scenario_checker_picture_formats() {
     convert -size 32x32 'xc:#ff0000' "JPEG:$E2E_DATA/Sights/GM2.bmp"
     convert -size 32x32 'xc:#808080' "GIF:$E2E_DATA/Nopic.bmp"
     local status=0
-    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
     local found
     found=$(tr -d '\r' <"$E2E_ROOT/check.log")
     [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
     [[ $found == *': 0 errors, 1 warning, 0 notes' ]] || fail "zrv-check says: $found"
-    [[ $found == *'"Sights/Broken.bmp"'* ]] || fail "zrv-check misses the preview removed: $found"
+    [[ $found == *'"Sights/Broken.bmp"'* ]] || fail "zrv-check passes the preview that is no picture: $found"
 }
 
 # The checker's findings name "Armée de l'Air" as written: in a console of another code page
 # (the test runs in a Russian locale, where Wine's console takes 866), through the console's
-# own API, which Wine's console turns into the terminal's UTF-8; in a pipe, as UTF-8 bytes.
-# Raw UTF-8 bytes written to that console come out as other letters.
+# own API, which Wine's console turns into the terminal's UTF-8; in a pipe or a file, as UTF-8
+# bytes.
+# Raw UTF-8 bytes written to that console come out as other letters. The checker runs without
+# the display, as console programs do.
 scenario_checker_console() {
     [ -n "$HELPER" ] || fail "no checker given"
     write_catalogue
@@ -135,16 +138,20 @@ scenario_checker_console() {
     local name="Armée de l'Air.txt" found status=0
     # script gives Wine a terminal, so the program's output handles are a console; a wide one,
     # so that no line is broken.
-    (cd "$E2E_DATA" && script -qec "stty cols 250 && exec wine $(printf %q "$HELPER")" \
-        "$E2E_ROOT/console.log") \
-        >/dev/null 2>&1 || status=$?
+    (cd "$E2E_DATA" &&
+        script -qec "stty cols 250 && exec env -u DISPLAY wine $(printf %q "$HELPER")" \
+            "$E2E_ROOT/console.log") >/dev/null 2>&1 || status=$?
     found=$(tr -d '\r' <"$E2E_ROOT/console.log")
     [ "$status" = 1 ] || fail "zrv-check in a console ended with $status: $found"
     [[ $found == *"countries.txt:2:1: error: country \"Armée de l'Air\" has no file \"$name\""* ]] ||
         fail "the console shows: $found"
-    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/pipe.log" 2>&1 || status=$?
-    grep -qF "has no file \"$name\"" "$E2E_ROOT/pipe.log" ||
-        fail "the pipe got: $(xxd "$E2E_ROOT/pipe.log" | head -n 8)"
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") 2>&1 | cat >"$E2E_ROOT/pipe.log" || true
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") >"$E2E_ROOT/file.log" 2>&1 || true
+    local output
+    for output in pipe file; do
+        grep -qF "has no file \"$name\"" "$E2E_ROOT/$output.log" ||
+            fail "the $output got: $(xxd "$E2E_ROOT/$output.log" | head -n 8)"
+    done
 }
 
 start_display
