@@ -364,6 +364,10 @@ void CatalogueCheck::useSight(const QString& sight, const QString& fileName, Fie
 
 void CatalogueCheck::nameSight(const QString& sight)
 {
+    // A record repeated a million times costs no more than a look at its sight.
+    if (sight == lastSight_ || sight == lastNamedSight_)
+        return;
+    lastNamedSight_ = sight;
     const QString name = SightFileName(sight, QString());
     if (!sightNames_.contains(name))
         sightNames_.insert(name, false);

@@ -116,6 +116,7 @@ private:
     QHash<QString, FighterSeen> fighters_;
     QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
     QString lastSight_;               // the sight last checked, as read
+    QString lastNamedSight_;          // the sight last named by a record none reach, as read
     bool emptyFighterListed_ = false; // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;  // while none does
     QHash<QString, QStringList> folderEntries_;
