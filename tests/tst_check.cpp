@@ -1,14 +1,19 @@
 #include "AwkwardNames.h"
 #include "BrokenCatalogues.h"
 #include "CatalogueCheck.h"
+#include "DialogRecorder.h"
 #include "FileFailure.h"
+#include "FormProbe.h"
 #include "PictureCheck.h"
+#include "PictureSamples.h"
 #include "PreviewPicture.h"
 #include "SampleCatalogue.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 // The catalogue checker: what it finds in catalogues broken in one way each, that it finds an
@@ -22,6 +27,8 @@ private slots:
     void findings();
     void errorWhereTheWindowFails_data();
     void errorWhereTheWindowFails();
+    void errorOnlyWhereAPlayerCanMeetIt_data();
+    void errorOnlyWhereAPlayerCanMeetIt();
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
@@ -29,10 +36,12 @@ private slots:
     void exitStatus();
     void namesPrintedAsWritten_data();
     void namesPrintedAsWritten();
+    void findingsThatCannotBePrintedWholeFail();
 };
 
 using Broken::Files;
 Q_DECLARE_METATYPE(Files)
+Q_DECLARE_METATYPE(PictureState)
 
 namespace
 {
@@ -61,6 +70,14 @@ QByteArray Picture(const char* format, QImage::Format pixels = QImage::Format_RG
     return bytes;
 }
 
+QByteArray SampleNamed(const char* name)
+{
+    for (const PictureSample& sample : PictureSamples())
+        if (qstrcmp(sample.name, name) == 0)
+            return sample.content;
+    qFatal("no picture sample %s", name);
+}
+
 // Each finding as "error RAF.txt:2", the form the table below gives them in.
 QStringList Brief(const FindingList& findings)
 {
@@ -77,6 +94,64 @@ QString Everything(const FindingList& findings)
     for (const Finding& f : findings.kept())
         lines << FormatFinding(f);
     return lines.join(u'\n');
+}
+
+// One road through the window: country, fighter, maybe another country, year, then "Load
+// Gunsight" if it shows. Each list is picked only while it is on screen, and every message
+// is answered Cancel, which keeps the country list. The fatal report, or "" when none.
+QString FatalReportOnRoad(const QStringList& road)
+{
+    DialogRecorder dialogs(QList<QMessageBox::StandardButton>(8, QMessageBox::Cancel));
+    auto* form = new Form1;
+    form->Form_Load();
+    const auto pick = [&](const char* frame, const char* list, const QString& entry) {
+        if (dialogs.fatalExits() > 0 || !ControlOf(form, frame)->isVisible())
+            return false;
+        Pick(form, list, entry);
+        return true;
+    };
+    const bool walked = pick("Frame1", "Combo1", road.first()) &&
+                        pick("Frame2", "Combo2", road.at(1)) &&
+                        (road.size() < 4 || pick("Frame1", "Combo1", road.at(2))) &&
+                        pick("Frame3", "Combo3", road.last());
+    if (walked && dialogs.fatalExits() == 0 && ControlOf(form, "Command1")->isVisible())
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    DeleteAllForms();
+    return dialogs.fatalExits() > 0 ? dialogs.texts().last() : QString();
+}
+
+// Every road the window allows, a fighter picked in one country looked up in each; the
+// first that ends in a fatal report, or none.
+QStringList RoadToAFatalReport()
+{
+    auto* form = new Form1;
+    form->Form_Load();
+    const QStringList countries = EntriesOf(form, "Combo1");
+    const QStringList years = EntriesOf(form, "Combo3");
+    DeleteAllForms();
+    for (const QString& country : countries) {
+        QStringList fighters;
+        {
+            DialogRecorder dialogs(QList<QMessageBox::StandardButton>(8, QMessageBox::Cancel));
+            auto* form = new Form1;
+            form->Form_Load();
+            Pick(form, "Combo1", country);
+            if (ControlOf(form, "Frame2")->isVisible())
+                fighters = EntriesOf(form, "Combo2");
+            DeleteAllForms();
+        }
+        fighters.removeDuplicates();
+        for (const QString& fighter : std::as_const(fighters))
+            for (const QString& lookedUpIn : countries)
+                for (const QString& year : years) {
+                    const QStringList road = lookedUpIn == country
+                                                 ? QStringList{country, fighter, year}
+                                                 : QStringList{country, fighter, lookedUpIn, year};
+                    if (!FatalReportOnRoad(road).isEmpty())
+                        return road;
+                }
+    }
+    return {};
 }
 
 } // namespace
@@ -238,26 +313,118 @@ void TestCheck::errorWhereTheWindowFails()
     QVERIFY2(named, qPrintable(Everything(result.findings)));
 }
 
+void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()
+{
+    QTest::addColumn<Files>("files");      // laid over a catalogue that lacks the sight Lost
+    QTest::addColumn<QStringList>("road"); // country, fighter, [country,] year: to the record
+    QTest::addColumn<QString>("fatal");    // what the road's fatal report names; "": none
+    QTest::addColumn<QString>("record");   // the record of Lost, "file:line"
+
+    const QByteArray null;
+    const QStringList spitfire1940 = {"RAF", "Spitfire", "1940"};
+    const QString spt = QStringLiteral("Lost.spt");
+    auto row = [](const char* name, const Files& files, const QStringList& road,
+                  const QString& fatal, const QString& record) {
+        QTest::newRow(name) << files << road << fatal << record;
+    };
+    row("the first record of a fighter and year",
+        {{"RAF.txt", "Spitfire,1940,Lost\r\nSpitfire,1940,GM2\r\n"}}, spitfire1940, spt,
+        "RAF.txt:1");
+    row("a second record of a fighter and year",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1940,Lost\r\n"}}, spitfire1940, "",
+        "RAF.txt:2");
+    row("a second record in a later run of the fighter",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nHurricane,1940,GM2\r\nSpitfire,1940,Lost\r\n"}},
+        spitfire1940, "", "RAF.txt:3");
+    row("a year of its own in a later run of the fighter",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nHurricane,1940,GM2\r\nSpitfire,1941,Lost\r\n"}},
+        {"RAF", "Spitfire", "1941"}, spt, "RAF.txt:3");
+    row("a year not in years.txt", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1942,Lost\r\n"}},
+        spitfire1940, "", "RAF.txt:2");
+    row("a sight of a record never used and of one used",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1940,Lost\r\nSpitfire,1941,Lost\r\n"}},
+        {"RAF", "Spitfire", "1941"}, spt, "RAF.txt:3");
+    row("a first record without a fighter", {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}},
+        spitfire1940, "", "RAF.txt:1");
+    row("records without a fighter before the first named one",
+        {{"RAF.txt", ",1940,GM2\r\n,1941,Lost\r\nSpitfire,1941,GM2\r\n"}},
+        {"RAF", "Spitfire", "1941"}, "", "RAF.txt:2");
+    row("a first record without a fighter, an empty fighter listed further on",
+        {{"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n,1941,GM2\r\n"}}, {"RAF", "", "1940"}, spt,
+        "RAF.txt:1");
+    row("a first record without a fighter, an empty fighter listed by a later country",
+        {{"countries.txt", "RAF\r\nVVS\r\n"},
+         {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"},
+         {"VVS.txt", "Yak-1,1940,GM2\r\n,1941,GM2\r\n"}},
+        {"VVS", "", "RAF", "1940"}, spt, "RAF.txt:1");
+    row("an empty fighter listed further on, its year taken by the first record",
+        {{"RAF.txt", ",1940,GM2\r\nSpitfire,1940,GM2\r\n,1940,Lost\r\n"}}, {"RAF", "", "1940"}, "",
+        "RAF.txt:3");
+
+    // Lost has no preview either: where the window shows Nopic.bmp in its place.
+    row("no Nopic.bmp, the first record of a fighter and year",
+        {{"Nopic.bmp", null}, {"RAF.txt", "Spitfire,1940,Lost\r\nSpitfire,1940,GM2\r\n"}},
+        spitfire1940, "Nopic.bmp", "RAF.txt:1");
+    row("no Nopic.bmp, a second record of a fighter and year",
+        {{"Nopic.bmp", null}, {"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1940,Lost\r\n"}},
+        spitfire1940, "", "RAF.txt:2");
+    row("no Nopic.bmp, a first record without a fighter",
+        {{"Nopic.bmp", null}, {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n"}}, spitfire1940, "",
+        "RAF.txt:1");
+    row("no Nopic.bmp, a first record without a fighter, an empty fighter listed further on",
+        {{"Nopic.bmp", null}, {"RAF.txt", ",1940,Lost\r\nSpitfire,1940,GM2\r\n,1941,GM2\r\n"}},
+        {"RAF", "", "1940"}, "Nopic.bmp", "RAF.txt:1");
+}
+
+// Every road the window allows is walked: where one ends in a fatal report, the checker has
+// an error naming its file; where none does, the record Lost only has a warning, and the
+// checker no error at all.
+void TestCheck::errorOnlyWhereAPlayerCanMeetIt()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, road);
+    QFETCH(QString, fatal);
+    QFETCH(QString, record);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QVERIFY(Broken::Apply(catalogue, files));
+
+    const QString report = FatalReportOnRoad(road);
+    QVERIFY2(fatal.isEmpty() ? report.isEmpty() : report.contains(fatal), qPrintable(report));
+    if (fatal.isEmpty())
+        QCOMPARE(RoadToAFatalReport(), QStringList());
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    const QString all = Everything(result.findings);
+    const auto& found = result.findings.kept();
+    if (fatal.isEmpty()) {
+        QVERIFY2(result.findings.count(Severity::Error) == 0, qPrintable(all));
+        QVERIFY2(Brief(result.findings).contains(QStringLiteral("warning ") + record),
+                 qPrintable(all));
+    } else {
+        QVERIFY2(std::any_of(found.cbegin(), found.cend(),
+                             [&](const Finding& f) {
+                                 return f.severity == Severity::Error &&
+                                        (f.file == fatal || f.text.contains(fatal));
+                             }),
+                 qPrintable(all));
+    }
+}
+
 void TestCheck::picturesAsTheWindowReadsThem_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file
-    const QByteArray bitmap = Picture("BMP");
-    QTest::newRow("bitmap") << bitmap;
-    QTest::newRow("bitmap of one bit") << Picture("BMP", QImage::Format_Mono);
-    QTest::newRow("PNG named .bmp") << Picture("PNG");
-    QTest::newRow("bitmap cut off in its pixels") << bitmap.left(bitmap.size() / 2);
-    QTest::newRow("bitmap cut off in its header") << bitmap.left(20);
-    QTest::newRow("bitmap of no width") << QByteArray(bitmap).replace(18, 4, QByteArray(4, '\0'));
-    QTest::newRow("bitmap of 7 bits") << QByteArray(bitmap).replace(28, 2, "\x07\x00");
-    QTest::newRow("text") << QByteArray("BM this is not a picture");
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("no file") << QByteArray();
+    QTest::addColumn<PictureState>("shown");
+    for (const PictureSample& sample : PictureSamples())
+        QTest::newRow(sample.name) << sample.content << sample.shown;
 }
 
-// The checker has no image readers of its own; it must still judge a picture as they do.
+// The checker judges a picture by the window's own reading; both say what the table says, as
+// they do under Wine (tests/windows/pictures.cpp).
 void TestCheck::picturesAsTheWindowReadsThem()
 {
     QFETCH(QByteArray, content);
+    QFETCH(PictureState, shown);
     TestCatalogue catalogue;
     const QString path = catalogue.dataFolder() + QStringLiteral("/picture.bmp");
     if (!content.isNull())
@@ -269,7 +436,8 @@ void TestCheck::picturesAsTheWindowReadsThem()
     } catch (const FileFailure& failure) {
         window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
     }
-    QCOMPARE(CheckPicture(path), window);
+    QCOMPARE(window, shown);
+    QCOMPARE(CheckPicture(path), shown);
 }
 
 void TestCheck::repeatedFindingsAreCountedNotKept()
@@ -299,6 +467,10 @@ void TestCheck::exitStatus_data()
     QTest::newRow("clean") << QStringList{"%1"} << Files{} << 0
                            << "1 country, 1 fighter, 2 records, 1 sight: 0 errors, 0 warnings";
     QTest::newRow("the working folder") << QStringList{} << Files{} << 0 << "1 country";
+    QTest::newRow("a JPEG preview, a GIF placeholder")
+        << QStringList{"%1"}
+        << Files{{"Sights/GM2.bmp", SampleNamed("JPEG")}, {"Nopic.bmp", SampleNamed("GIF")}} << 0
+        << "1 country, 1 fighter, 2 records, 1 sight: 0 errors, 0 warnings";
     QTest::newRow("an error") << QStringList{"%1"} << Files{{"RAF.txt", cut}} << 1
                               << "RAF.txt:2:1: error: the file ends inside this record";
     QTest::newRow("a warning") << QStringList{"%1"} << Files{{"Sights/GM2.bmp", QByteArray()}} << 0
@@ -328,7 +500,12 @@ void TestCheck::exitStatus()
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%1"), catalogue.dataFolder());
 
+    // A console program: no display, and no platform chosen for it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
     QProcess check;
+    check.setProcessEnvironment(environment);
     check.setWorkingDirectory(catalogue.dataFolder());
     check.start(QStringLiteral(ZRV_CHECK), arguments);
     QVERIFY(check.waitForFinished(30000));
@@ -373,6 +550,23 @@ void TestCheck::namesPrintedAsWritten()
     };
     for (const QString& line : expected)
         QVERIFY2(printed.contains(line), qPrintable(printed));
+}
+
+// A full disk, made real by /dev/full: the findings would pass for a shorter list.
+void TestCheck::findingsThatCannotBePrintedWholeFail()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QProcess check;
+    check.setStandardOutputFile(QStringLiteral("/dev/full"));
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), 2);
+    QVERIFY(
+        check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
 }
 
 QTEST_MAIN(TestCheck)

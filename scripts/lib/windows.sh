@@ -54,6 +54,7 @@ zrv_windows_qt_prefix() {
         zrv_qt_source_version
         printf '%s\n' "${ZRV_QT_OPTIONS[@]}"
         cat "$ZRV_TOOLCHAIN_FILE" "${ZRV_QT_PATCHES[@]}"
+        declare -f zrv_collect_qt_licences # the licences are part of what is cached
         x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null
     } | sha256sum | cut -c1-12)
     echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
@@ -97,7 +98,10 @@ zrv_collect_qt_licences() {
         name=$(basename "$(dirname "$attribution")")
         # Code for other platforms or for parts of Qt left out here.
         case $name in android | gradle | wasm | xcb | libpsl | md4c | VulkanMemoryAllocator) continue ;; esac
-        for file in $(sed -n 's/.*"LicenseFile": *"\([^"]*\)".*/\1/p' "$attribution"); do
+        # "LicenseFile": "NAME" or "LicenseFiles": ["NAME", ...], as libjpeg names its two.
+        for file in $(tr -d '\n' <"$attribution" |
+                          grep -o '"LicenseFiles\?" *: *\(\[[^]]*\]\|"[^"]*"\)' |
+                          sed 's/^"LicenseFiles\?" *: *//' | grep -o '"[^"]*"' | tr -d '"'); do
             cp "$(dirname "$attribution")/$file" "$dir/3rdparty/$name-$(echo "${file%.*}" | tr / -).txt" || return 1
         done
     done

@@ -126,6 +126,9 @@ CheckResult CatalogueCheck::run()
             }
         }
     }
+    for (const UnlistedRecord& r : std::as_const(unlisted_))
+        settleUnlistedRecord(r);
+    unlisted_.clear();
     checkPlaceholder();
     if (countries)
         noteUnusedFiles();
@@ -209,7 +212,6 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
     fighters_.clear();
     QString previous;
     FighterSeen* current = nullptr;
-    bool first = true;
     FieldReader::Place recordAt;
     int fieldsRead = 0;
     try {
@@ -231,14 +233,6 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
             const QString& fighter = r.fighter;
             ++result_.counts.records;
 
-            // Starting from an empty name, the window lists no first fighter without one.
-            if (first && fighter.isEmpty())
-                add("first fighter empty", Severity::Warning, fileName, recordAt, [&] {
-                    return QStringLiteral(
-                        "the first record has no fighter name: the fighter list does "
-                        "not show it");
-                });
-            first = false;
             if (fighter != previous || !current) {
                 // Only a first record's empty name starts no run: it is not listed.
                 const bool listed = fighter != previous;
@@ -246,6 +240,8 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
                 if (seen == fighters_.end()) {
                     seen = fighters_.insert(fighter, {recordAt.line, listed, {}, {}});
                     result_.counts.fighters += listed;
+                    if (listed && fighter.isEmpty())
+                        emptyFighterListed();
                 } else if (seen->listed) {
                     add("fighter split", Severity::Warning, fileName, recordAt, [&] {
                         return QStringLiteral(
@@ -256,12 +252,13 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
                 } else {
                     seen->listed = true;
                     ++result_.counts.fighters;
+                    emptyFighterListed(); // only the empty name is seen before it is listed
                 }
                 // No fighter is added to the table until the next run starts.
                 current = &*seen;
                 previous = fighter;
             }
-            checkRecord(fileName, r, *current);
+            checkRecord(fileName, r, *current, !current->listed);
         }
     } catch (const FileFailure& failure) {
         const QString message =
@@ -283,33 +280,95 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
     }
 }
 
-void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, FighterSeen& seen)
+// A record counts when some picks reach it: a country, a fighter of a list, a year of
+// years.txt, and no record before it of the same fighter and year. The files of one that
+// none reach are never read, so they are not checked.
+void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, FighterSeen& seen,
+                                 bool unlisted)
 {
+    bool reached = true;
     const int year = yearNumber(r.year);
-    if (const auto first = seen.recordFor(year))
+    if (const auto first = seen.recordFor(year)) {
         add("record twice", Severity::Warning, fileName, r.at, [&] {
             return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
                                   "comes first")
                 .arg(quoted(r.fighter), quoted(r.year), QString::number(*first));
         });
-    else
+        reached = false;
+    } else {
         seen.add(year, r.at.line);
+    }
 
-    if (years_ && !years_->contains(r.year))
+    if (years_ && !years_->contains(r.year)) {
         add("year not listed", Severity::Warning, fileName, r.yearAt, [&] {
             return QStringLiteral("year %1 is not in years.txt: this record can never be picked")
                 .arg(quoted(r.year));
         });
-
-    // Records of one sight mostly follow each other.
-    if (r.sight == lastSight_)
-        return;
-    lastSight_ = r.sight;
-    const QString name = SightFileName(r.sight, QString());
-    if (!sightNames_.contains(name)) {
-        sightNames_.insert(name);
-        checkSight(name, fileName, r.sightAt);
+        reached = false;
     }
+
+    if (!reached)
+        nameSight(r.sight);
+    else if (unlisted && !emptyFighterListed_)
+        unlisted_.append({fileName, r.sight, r.at, r.sightAt}); // settled when one is listed
+    else if (unlisted)
+        settleUnlistedRecord({fileName, r.sight, r.at, r.sightAt});
+    else
+        useSight(r.sight, fileName, r.sightAt);
+}
+
+void CatalogueCheck::emptyFighterListed()
+{
+    emptyFighterListed_ = true;
+    for (const UnlistedRecord& r : std::as_const(unlisted_))
+        settleUnlistedRecord(r);
+    unlisted_.clear();
+}
+
+// Once it is known whether any fighter list shows an empty fighter: at the end of the
+// catalogue, or when one does.
+void CatalogueCheck::settleUnlistedRecord(const UnlistedRecord& r)
+{
+    if (emptyFighterListed_) {
+        add("first fighter empty", Severity::Warning, r.fileName, r.at, [&] {
+            return QStringLiteral("this record has no fighter name and comes before the first "
+                                  "named fighter, so the fighter list does not show it here: "
+                                  "only an empty fighter listed further on reaches it");
+        });
+        useSight(r.sight, r.fileName, r.sightAt);
+        return;
+    }
+    add("first fighter empty", Severity::Warning, r.fileName, r.at, [&] {
+        return QStringLiteral("this record has no fighter name and comes before the first named "
+                              "fighter: no fighter list shows an empty fighter, so it can never "
+                              "be picked");
+    });
+    nameSight(r.sight);
+}
+
+void CatalogueCheck::useSight(const QString& sight, const QString& fileName, FieldReader::Place at)
+{
+    // Records of one sight mostly follow each other.
+    if (sight == lastSight_)
+        return;
+    lastSight_ = sight;
+    const QString name = SightFileName(sight, QString());
+    bool& checked = sightNames_[name];
+    if (!checked) {
+        checked = true;
+        checkSight(name, fileName, at);
+    }
+}
+
+void CatalogueCheck::nameSight(const QString& sight)
+{
+    // A record repeated a million times costs no more than a look at its sight.
+    if (sight == lastSight_ || sight == lastNamedSight_)
+        return;
+    lastNamedSight_ = sight;
+    const QString name = SightFileName(sight, QString());
+    if (!sightNames_.contains(name))
+        sightNames_.insert(name, false);
 }
 
 int CatalogueCheck::yearNumber(const QString& year)

@@ -59,10 +59,23 @@ private:
         void add(int year, qint64 line);
     };
 
+    // A record with no fighter name before any named fighter of its file: the fighter list
+    // does not show it, yet picking an empty fighter listed anywhere else finds it.
+    struct UnlistedRecord {
+        QString fileName, sight;
+        FieldReader::Place at, sightAt;
+    };
+
     std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
     void checkCountry(const Entry& country);
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
-    void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen);
+    void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen, bool unlisted);
+    void emptyFighterListed();
+    void settleUnlistedRecord(const UnlistedRecord& r);
+    // The sight of a record some picks reach: its files are checked once.
+    void useSight(const QString& sight, const QString& fileName, FieldReader::Place at);
+    // The sight of a record no picks reach: named, so its files are not unused, but unchecked.
+    void nameSight(const QString& sight);
     int yearNumber(const QString& year);
     void checkSight(const QString& name, const QString& fileName, FieldReader::Place at);
     void checkPlaceholder();
@@ -98,11 +111,14 @@ private:
     CheckResult result_;
     std::optional<QSet<QString>> years_;
     QSet<QString> countryFiles_;  // the file names of the countries listed
-    QSet<QString> sightNames_;    // every sight named, leading spaces dropped
+    QHash<QString, bool> sightNames_; // every sight named, leading spaces dropped: checked?
     QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
     QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
-    QString lastSight_;               // the sight of the record before, as read
+    QString lastSight_;               // the sight last checked, as read
+    QString lastNamedSight_;          // the sight last named by a record none reach, as read
+    bool emptyFighterListed_ = false; // some fighter list shows an empty fighter
+    QList<UnlistedRecord> unlisted_;  // while none does
     QHash<QString, QStringList> folderEntries_;
     QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
 };

@@ -1,13 +1,13 @@
 // zrv-check [--strict] [FOLDER]: checks a gunsight catalogue the way ZRV will read it and
 // prints what it finds, one line each, then a summary.
-// Exit status: 0 no error, 1 an error, 2 nothing could be checked.
+// Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
 #include "CatalogueCheck.h"
+#include "ConsoleOutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace
 {
@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
         QStringLiteral("Checks a ZRV gunsight catalogue as ZRV will read it. Each finding is "
                        "one line, FILE:LINE:COLUMN: error|warning|note: text, with FILE relative "
                        "to FOLDER and COLUMN counted in bytes from 1; a summary follows.\n"
-                       "Exit status: 0 no error, 1 an error, 2 nothing could be checked."));
+                       "Exit status: 0 no error, 1 an error, 2 nothing could be checked or the "
+                       "findings could not be printed."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption strict(QStringLiteral("strict"),
@@ -38,34 +39,46 @@ int main(int argc, char* argv[])
         QStringLiteral("The catalogue folder, as ZRV's working folder (default: this one)."),
         QStringLiteral("[FOLDER]"));
 
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    bool printed = true;
+    const auto out = [&printed](const QString& text) {
+        printed = WriteOutput(stdout, text) && printed;
+    };
+    const auto err = [](const QString& text) {
+        WriteOutput(stderr, QStringLiteral("zrv-check: ") + text + u'\n');
+    };
+    // Output cut short, by a full disk or a closed pipe, would pass for a shorter list.
+    const auto done = [&](int status) {
+        if (std::fflush(stdout) == 0 && printed)
+            return status;
+        err(QStringLiteral("the findings could not be printed whole"));
+        return NothingChecked;
+    };
     if (!parser.parse(QCoreApplication::arguments())) {
-        err << "zrv-check: " << parser.errorText() << "\n";
+        err(parser.errorText());
         return NothingChecked;
     }
     if (parser.isSet(help)) {
-        out << parser.helpText();
-        return NoError;
+        out(parser.helpText());
+        return done(NoError);
     }
     if (parser.isSet(version)) {
-        out << "zrv-check " << QCoreApplication::applicationVersion() << "\n";
-        return NoError;
+        out(QStringLiteral("zrv-check ") + QCoreApplication::applicationVersion() + u'\n');
+        return done(NoError);
     }
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1) {
-        err << "zrv-check: one catalogue folder at a time\n";
+        err(QStringLiteral("one catalogue folder at a time"));
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? QDir::currentPath() : folders.first();
     if (!QFileInfo(folder).isDir()) {
-        err << "zrv-check: no such folder: " << folder << "\n";
+        err(QStringLiteral("no such folder: ") + folder);
         return NothingChecked;
     }
 
     const CheckResult result = CheckCatalogue(folder, parser.isSet(strict));
     for (const Finding& finding : result.findings.kept())
-        out << FormatFinding(finding) << "\n";
-    out << FormatSummary(result) << "\n";
-    return result.findings.count(Severity::Error) > 0 ? Errors : NoError;
+        out(FormatFinding(finding) + u'\n');
+    out(FormatSummary(result) + u'\n');
+    return done(result.findings.count(Severity::Error) > 0 ? Errors : NoError);
 }

@@ -106,6 +106,44 @@ scenario_damaged_preview() {
     running || fail "the program ended"
 }
 
+# preview_is_near WINDOW R,G,B: as preview_is, within a few steps of each part, as a JPEG
+# of one flat colour decodes.
+preview_is_near() {
+    local shown wanted i
+    IFS=, read -ra shown <<<"$(pixel "$1" 203 269)"
+    IFS=, read -ra wanted <<<"$2"
+    for i in 0 1 2; do
+        [ $((shown[i] - wanted[i])) -le 8 ] && [ $((wanted[i] - shown[i])) -le 8 ] || return 1
+    done
+}
+
+# A JPEG preview and a GIF placeholder, both named .bmp as ZRV names every picture: shown.
+scenario_picture_formats() {
+    write_catalogue
+    convert -size 32x32 'xc:#ff0000' "JPEG:$E2E_DATA/Sights/GM2.bmp"
+    convert -size 32x32 'xc:#808080' "GIF:$E2E_DATA/Nopic.bmp"
+    start_program
+    local window
+    window=$(main_window)
+    keys Down shift+Tab Down Tab Tab Down # RAF, Spitfire, 1940: GM2.bmp
+    wait_for "$E2E_TIMEOUT" preview_is_near "$window" "255,0,0" ||
+        fail "the JPEG preview shows as $(pixel "$window" 203 269)"
+    keys space
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+
+    start_program
+    window=$(main_window)
+    keys Down Down shift+Tab Down Tab Tab Down # Luftwaffe, Bf 109, 1940: Broken.bmp, no picture
+    wait_for "$E2E_TIMEOUT" preview_is "$window" "128,128,128" ||
+        fail "the GIF placeholder shows as $(pixel "$window" 203 269)"
+    keys space
+    installed Broken || fail "gunsight.spt is not Broken.spt"
+    keys space
+    expect_exit 0
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display

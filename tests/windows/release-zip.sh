@@ -11,7 +11,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 entries=$(unzip -Z1 "$zip")
 outside=$(grep -v '^ZRV/' <<<"$entries" || true)
 [ -z "$outside" ] || fail "entries outside the folder ZRV: $outside"
-for file in "${programs[@]}" README.txt LICENSE.txt Qt/LGPL-3.0.txt Qt/GPL-3.0.txt Qt/SOURCE; do
+# Qt's bundled libjpeg is linked in for JPEG previews, and its licences ask to be carried.
+for file in "${programs[@]}" README.txt LICENSE.txt Qt/LGPL-3.0.txt Qt/GPL-3.0.txt Qt/SOURCE \
+    Qt/3rdparty/libjpeg-LICENSE.txt Qt/3rdparty/libjpeg-ijg-license.txt; do
     grep -qx "ZRV/$file" <<<"$entries" || fail "no ZRV/$file"
 done
 found=$(grep -ci '\.exe$' <<<"$entries")

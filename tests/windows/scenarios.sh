@@ -101,6 +101,59 @@ scenario_checker_letter_case() {
     [[ $found != *'Sights/gm2.spt: note'* ]] || fail "zrv-check calls gm2.spt unused: $found"
 }
 
+# Pictures of every kind a catalogue may hold: the helper holds the checker and the window's
+# reader against the table the Linux tests use.
+scenario_pictures_as_the_window_reads_them() {
+    [ -n "$HELPER" ] || fail "no picture helper given"
+    (cd "$E2E_ROOT" && env -u DISPLAY wine "$HELPER") ||
+        fail "a picture is judged otherwise than on Linux"
+}
+
+# The checker on a JPEG preview and a GIF placeholder, both named .bmp: shown here as on Linux,
+# so neither is a finding; the preview that is no picture is.
+scenario_checker_picture_formats() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    write_catalogue
+    convert -size 32x32 'xc:#ff0000' "JPEG:$E2E_DATA/Sights/GM2.bmp"
+    convert -size 32x32 'xc:#808080' "GIF:$E2E_DATA/Nopic.bmp"
+    local status=0
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    local found
+    found=$(tr -d '\r' <"$E2E_ROOT/check.log")
+    [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
+    [[ $found == *': 0 errors, 1 warning, 0 notes' ]] || fail "zrv-check says: $found"
+    [[ $found == *'"Sights/Broken.bmp"'* ]] || fail "zrv-check passes the preview that is no picture: $found"
+}
+
+# The checker's findings name "Armée de l'Air" as written: in a console of another code page
+# (the test runs in a Russian locale, where Wine's console takes 866), through the console's
+# own API, which Wine's console turns into the terminal's UTF-8; in a pipe or a file, as UTF-8
+# bytes.
+# Raw UTF-8 bytes written to that console come out as other letters. The checker runs without
+# the display, as console programs do.
+scenario_checker_console() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    write_catalogue
+    catalogue_file countries.txt 'RAF\r\nArm\303\251e de l'"'"'Air\r\n'
+    local name="Armée de l'Air.txt" found status=0
+    # script gives Wine a terminal, so the program's output handles are a console; a wide one,
+    # so that no line is broken.
+    (cd "$E2E_DATA" &&
+        script -qec "stty cols 250 && exec env -u DISPLAY wine $(printf %q "$HELPER")" \
+            "$E2E_ROOT/console.log") >/dev/null 2>&1 || status=$?
+    found=$(tr -d '\r' <"$E2E_ROOT/console.log")
+    [ "$status" = 1 ] || fail "zrv-check in a console ended with $status: $found"
+    [[ $found == *"countries.txt:2:1: error: country \"Armée de l'Air\" has no file \"$name\""* ]] ||
+        fail "the console shows: $found"
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") 2>&1 | cat >"$E2E_ROOT/pipe.log" || true
+    (cd "$E2E_DATA" && env -u DISPLAY wine "$HELPER") >"$E2E_ROOT/file.log" 2>&1 || true
+    local output
+    for output in pipe file; do
+        grep -qF "has no file \"$name\"" "$E2E_ROOT/$output.log" ||
+            fail "the $output got: $(xxd "$E2E_ROOT/$output.log" | head -n 8)"
+    done
+}
+
 start_display
 "scenario_${1//-/_}"
 echo "PASS: $1"
