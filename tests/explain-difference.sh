@@ -6,7 +6,7 @@
 # entries' attributes and contents; for a program file (PE or ELF), its headers and each
 # section, with the first differing strings. WORK is a scratch folder for the unpacked parts.
 set -uo pipefail
-first=$1 second=$2 work=$3
+first=$(realpath "$1") second=$(realpath "$2") work=$3
 rm -rf "$work" && mkdir -p "$work/1" "$work/2"
 
 # show TITLE FIRST-TEXT SECOND-TEXT: the first lines of their difference, if any.
