@@ -50,12 +50,12 @@ zrv_qt_source_version() {
     dpkg-query -W -f='${source:Version}' qt6-base-dev
 }
 
-# zrv_windows_qt_tools: the versions of the build machine's tools whose output goes into the
-# Windows Qt's bytes: the compilers, the assembler and linker, and CMake (which packs Qt's MIME
-# database).
+# zrv_windows_qt_tools: the versions of the build machine's packages whose output goes into the
+# Windows Qt's bytes: the compilers, the Windows headers and runtime, the assembler and linker,
+# and CMake (which packs Qt's MIME database).
 zrv_windows_qt_tools() {
     dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
-        binutils-mingw-w64-x86-64 cmake 2>/dev/null
+        mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake 2>/dev/null
 }
 
 # zrv_windows_qt_prefix: where the Windows Qt of this version and these options is cached. The
