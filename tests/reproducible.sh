@@ -81,6 +81,11 @@ windows)
     want=$(TZ=UTC date -d "@$epoch" +%Y%m%d.%H%M%S)
     # DOS times have two-second steps.
     [ "${stamp:0:13}" = "${want:0:13}" ] || fail "ZRV/zrv.exe carries the time $stamp, not the commit's $want"
+    # So does the program's own header, its link time.
+    unzip -p "${releases[0]}" ZRV/zrv.exe >"$scratch/zrv.exe"
+    linked=$(TZ=UTC objdump -p "$scratch/zrv.exe" | sed -n 's/^Time\/Date[[:space:]]*//p' | head -n 1)
+    [ "$linked" = "$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')" ] ||
+        fail "zrv.exe says it was linked $linked, not at the commit's time $want"
     ;;
 package)
     stamp=$(dpkg-deb --fsys-tarfile "${releases[0]}" | TZ=UTC tar -tv --full-time -f - ./usr/bin/zrv | awk '{ print $4 "T" $5 }')
