@@ -170,6 +170,8 @@ zrv_windows_qt() {
     return $status
 }
 
+# zrv_windows_qt_locked PREFIX: prints PREFIX, building Qt into it first unless it is complete.
+# Under the lock only.
 zrv_windows_qt_locked() {
     local prefix=$1
     if [ -f "$prefix/.complete" ]; then
