@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: explain-difference-test.sh SCRATCH
 # explain-difference.sh on small releases that differ the ways builds do: it must name the
-# zip entry whose time or contents differ, the package member and tar entry, and the section
-# of a program file with the string (a build folder) that differs.
+# zip entry whose time or contents differ, the package member and tar entry with a text file's
+# differing line, and the section of a program file with the string (a build folder) that
+# differs.
 set -euo pipefail
 scratch=$1
 explain=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/explain-difference.sh
@@ -40,11 +41,13 @@ expect release1.zip release2.zip "the entries' attributes" "ZRV/README.txt" "zrv
 # Two packages: another time for their members and entries.
 for n in 1 2; do
     mkdir -p "deb$n/DEBIAN" "deb$n/usr/bin"
-    printf 'Package: zrv\nVersion: 1.0\nArchitecture: all\nMaintainer: x <x@invalid>\nDescription: x\n' >"deb$n/DEBIAN/control"
+    printf 'Package: zrv\nVersion: 1.0\nArchitecture: all\nInstalled-Size: %s\nMaintainer: x <x@invalid>\nDescription: x\n' \
+        $((n * 100)) >"deb$n/DEBIAN/control"
     cp "where1.o" "deb$n/usr/bin/zrv"
 done
 SOURCE_DATE_EPOCH=1600000000 dpkg-deb -Zgzip --root-owner-group -b deb1 release1.deb >/dev/null
 SOURCE_DATE_EPOCH=1700000000 dpkg-deb -Zgzip --root-owner-group -b deb2 release2.deb >/dev/null
-expect release1.deb release2.deb "the ar members" "member data.tar.gz differs" "./usr/bin/zrv"
+expect release1.deb release2.deb "the ar members" "member data.tar.gz differs" "./usr/bin/zrv" \
+    "control.tar.gz:control: its lines" "Installed-Size: 100" "Installed-Size: 200"
 echo "PASS: program sections, zip entries and package members named where they differ"
 rm -rf "$scratch"

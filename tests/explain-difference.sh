@@ -4,7 +4,7 @@
 # the order of the entries, each entry's recorded attributes (time, permissions, extra fields)
 # and contents; for a .deb, its ar members' headers, each tar's compression header, its
 # entries' attributes and contents; for a program file (PE or ELF), its headers and each
-# section, with the first differing strings. WORK is a scratch folder for the unpacked parts.
+# section, with the first differing strings; for a text file, its differing lines. WORK is a scratch folder for the unpacked parts.
 set -uo pipefail
 first=$(realpath "$1") second=$(realpath "$2") work=$3
 rm -rf "$work" && mkdir -p "$work/1" "$work/2"
@@ -37,6 +37,8 @@ file() {
     cmp -s "$a" "$b" && return 0
     if objdump -h "$a" >/dev/null 2>&1; then
         program "$a" "$b" "$name"
+    elif grep -Iq . "$a" && grep -Iq . "$b"; then
+        show "  $name: its lines" "$(cat "$a")" "$(cat "$b")"
     else
         echo "  $name: contents differ ($(cmp "$a" "$b" 2>&1 | head -n 1))"
     fi

@@ -34,7 +34,16 @@ copy() {
 
 rm -rf "$scratch"
 first=$scratch/a/zrv
-second=$scratch/a-folder-of-another-length/zrv
+# The second copy on another filesystem where there is room (a folder's order on disk is the
+# filesystem's), else beside the first.
+elsewhere=$scratch
+if [ -d /dev/shm ] && [ "$(df --output=fstype /dev/shm | tail -n 1)" != "$(df --output=fstype "$(dirname "$scratch")" | tail -n 1)" ] &&
+    [ "$(df --output=avail -k /dev/shm | tail -n 1)" -gt 2000000 ]; then
+    elsewhere=$(mktemp -d /dev/shm/zrv-reproducible.XXXXXX)
+    trap 'rm -rf "$elsewhere"' EXIT
+fi
+second=$elsewhere/a-folder-of-another-length/zrv
+echo "The copies: $first ($(df --output=fstype "$(dirname "$scratch")" | tail -n 1)), $second ($(df --output=fstype "$elsewhere" | tail -n 1))"
 copy "$first" 022 '2001-01-01 00:00 UTC'
 copy "$second" 002 '2 days ago'
 
