@@ -95,6 +95,14 @@ windows)
     linked=$(TZ=UTC objdump -p "$scratch/zrv.exe" | sed -n 's/^Time\/Date[[:space:]]*//p' | head -n 1)
     [ "$linked" = "$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')" ] ||
         fail "zrv.exe says it was linked $linked, not at the commit's time $want"
+    # Neither the checkout's folder nor the Qt cache's (where Qt was built) is in the programs:
+    # another Qt cache, which the test does not build, gives the same bytes.
+    for program in zrv zrv-check; do
+        unzip -p "${releases[0]}" "ZRV/$program.exe" >"$scratch/$program.exe"
+        for folder in "$first" "$qt"; do
+            ! grep -qaF "$folder" "$scratch/$program.exe" || fail "$program.exe holds the folder $folder"
+        done
+    done
     ;;
 package)
     stamp=$(dpkg-deb --fsys-tarfile "${releases[0]}" | TZ=UTC tar -tv --full-time -f - ./usr/bin/zrv | awk '{ print $4 "T" $5 }')
