@@ -83,14 +83,16 @@ if ! cmp -s "${releases[@]}"; then
     fail "${releases[0]} and ${releases[1]} are not the same bytes"
 fi
 
-# The time they carry is the commit's.
+# What they carry: the commit's time, and nothing of who built them or where.
 case $kind in
 windows)
+    # No entry names its owner: the user who builds is not in the zip.
+    [ "$(zipinfo -v "${releases[0]}" | grep -c 'Unix UID/GID')" = 0 ] || fail "the zip's entries name their owner"
     stamp=$(TZ=UTC zipinfo -T -l "${releases[0]}" 'ZRV/zrv.exe' | awk '{ print $(NF - 1) }')
     want=$(TZ=UTC date -d "@$epoch" +%Y%m%d.%H%M%S)
     # DOS times have two-second steps.
     [ "${stamp:0:13}" = "${want:0:13}" ] || fail "ZRV/zrv.exe carries the time $stamp, not the commit's $want"
-    # So does the program's own header, its link time.
+    # The program's own header carries the commit's time as its link time.
     unzip -p "${releases[0]}" ZRV/zrv.exe >"$scratch/zrv.exe"
     linked=$(TZ=UTC objdump -p "$scratch/zrv.exe" | sed -n 's/^Time\/Date[[:space:]]*//p' | head -n 1)
     [ "$linked" = "$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')" ] ||
@@ -105,6 +107,9 @@ windows)
     done
     ;;
 package)
+    # Every entry belongs to root, whoever builds.
+    owners=$(dpkg-deb --fsys-tarfile "${releases[0]}" | tar -tv --numeric-owner -f - | awk '{ print $2 }' | sort -u)
+    [ "$owners" = 0/0 ] || fail "the package's entries belong to $owners, not only root (0/0)"
     stamp=$(dpkg-deb --fsys-tarfile "${releases[0]}" | TZ=UTC tar -tv --full-time -f - ./usr/bin/zrv | awk '{ print $4 "T" $5 }')
     want=$(TZ=UTC date -d "@$epoch" +%Y-%m-%dT%H:%M:%S)
     [ "$stamp" = "$want" ] || fail "/usr/bin/zrv carries the time $stamp, not the commit's $want"
