@@ -4,7 +4,8 @@
 # sight files are stand-ins.
 #
 # ZRV_QT_LICENCES names the folder with Qt's licence texts and SOURCE, the note on its source;
-# scripts/windows puts it beside the Qt it builds.
+# scripts/windows puts it beside the Qt it builds. The zip is made by zip-release.sh so that the
+# same files give the same bytes (CMake's own zip records the owner and the folder's order).
 set(ZRV_QT_LICENCES "${QT6_INSTALL_PREFIX}/licenses" CACHE PATH
     "Qt's licence texts and the note on where its source comes from")
 
@@ -31,10 +32,10 @@ add_custom_command(
             ${release_stage}/ZRV/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${release_stage}/ZRV/LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZRV_QT_LICENCES} ${release_stage}/ZRV/Qt
-    COMMAND ${CMAKE_COMMAND} -E chdir ${release_stage}
-            ${CMAKE_COMMAND} -E tar cf ${release_zip} --format=zip ZRV
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/zip-release.sh ${release_stage} ${release_zip}
     DEPENDS ${release_programs} ${CMAKE_BINARY_DIR}/release-README.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${ZRV_QT_LICENCES}/SOURCE
+            ${CMAKE_CURRENT_LIST_DIR}/zip-release.sh
     COMMENT "Making ${release_zip}"
     VERBATIM)
 add_custom_target(windows_release ALL DEPENDS ${release_zip})

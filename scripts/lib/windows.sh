@@ -3,7 +3,7 @@
 # Sourced after setup.sh, not run.
 
 ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 dpkg-dev patch unzip)
+                      binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip)
 # Wine and what the tests under it need beyond the end-to-end ones: the Russian locale, a hex
 # dump, the clipboard.
 ZRV_WINE_PACKAGES=(wine wine64 locales xxd xclip)
@@ -32,8 +32,12 @@ ZRV_QT_OPTIONS=(
     -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
     -DFEATURE_lcdnumber=OFF -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF
     -DFEATURE_filedialog=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
+    -DFEATURE_relocatable=ON -Dxmlstarlet=OFF
 )
 # OpenGL stays: in Qt 6.4 the Windows platform plugin does not compile without it.
+# The programs must not depend on where Qt was built: a relocatable Qt compiles in no install
+# prefix (a static one takes the program's folder). Qt squeezes its MIME database with
+# xmlstarlet wherever that happens to be installed; it is never looked for (OFF counts as found).
 
 # The host's Qt, whose moc, rcc and CMake files the cross builds use.
 zrv_host_qt_options() {
@@ -46,7 +50,17 @@ zrv_qt_source_version() {
     dpkg-query -W -f='${source:Version}' qt6-base-dev
 }
 
-# zrv_windows_qt_prefix: where the Windows Qt of this version and these options is cached.
+# zrv_windows_qt_tools: the versions of the build machine's packages whose output goes into the
+# Windows Qt's bytes: the compilers, the Windows headers and runtime, the assembler and linker,
+# and CMake (which packs Qt's MIME database).
+zrv_windows_qt_tools() {
+    dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+        mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake 2>/dev/null
+}
+
+# zrv_windows_qt_prefix: where the Windows Qt of this version and these options is cached. The
+# key is all that can change Qt's bytes: its source and changes, its options, the toolchain, the
+# tools' versions and the way it is built; not the cache's path, which reaches no byte.
 zrv_windows_qt_prefix() {
     # ~ rather than $HOME: a CI job may run without HOME, and ~ then is the user's own folder.
     local key home=~
@@ -55,9 +69,28 @@ zrv_windows_qt_prefix() {
         printf '%s\n' "${ZRV_QT_OPTIONS[@]}"
         cat "$ZRV_TOOLCHAIN_FILE" "${ZRV_QT_PATCHES[@]}"
         declare -f zrv_collect_qt_licences # the licences are part of what is cached
-        x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null
+        zrv_windows_qt_tools
+        declare -f zrv_build_windows_qt
     } | sha256sum | cut -c1-12)
     echo "${ZRV_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zrv}/qt-$(zrv_qt_source_version | tr -c 'A-Za-z0-9.+\n' _)-windows-x64-static-$key"
+}
+
+# zrv_qt_source_list ETC DIR: a source list in DIR for apt-get source: every archive of the
+# machine's lists in ETC (/etc/apt), its deb entries as deb-src, whatever the mirror's address.
+# An archive that publishes no sources is skipped by apt with a notice.
+zrv_qt_source_list() {
+    local etc=$1 apt=$2 file
+    mkdir -p "$apt/sources.list.d" && : >"$apt/sources.list" || return 1
+    for file in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -n 's/^[[:space:]]*deb\(-src\)\?[[:space:]]\+/deb-src /p' "$file" >>"$apt/sources.list" || return 1
+    done
+    for file in "$etc"/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:/ {
+                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file" \
+            >"$apt/sources.list.d/$(basename "$file")" || return 1
+    done
 }
 
 # zrv_fetch_qt_source DIR: unpacks Debian's qt6-base source into DIR with apt-get source, from
@@ -65,20 +98,8 @@ zrv_windows_qt_prefix() {
 # private state: the machine's apt configuration stays as it is.
 zrv_fetch_qt_source() {
     local dir=$1 apt=$1/apt
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-    : >"$apt/sources.list"
-    local file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$file" | grep debian >>"$apt/sources.list" || true
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        # Debian's own archives only; other repositories rarely publish sources.
-        awk 'BEGIN { RS = ""; ORS = "\n\n" } /URIs:[^\n]*debian/ {
-                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file" \
-            >"$apt/sources.list.d/$(basename "$file")"
-    done
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" &&
+        zrv_qt_source_list /etc/apt "$apt" || return 1
     local options=(-o "Dir::Etc::SourceList=$apt/sources.list"
                    -o "Dir::Etc::SourceParts=$apt/sources.list.d"
                    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
@@ -113,11 +134,50 @@ zrv_collect_qt_licences() {
     } >"$dir/SOURCE"
 }
 
+# zrv_build_windows_qt SOURCE BUILD PREFIX: configures, builds and installs the patched Qt
+# source into PREFIX. What it compiles in is the same whatever the folders, the time, the time
+# zone, the locale and the umask: the folders are mapped away by the toolchain file, and the
+# time is that of the source's last Debian changelog entry (CMake then leaves the time out of
+# the gzip header of the MIME database).
+zrv_build_windows_qt() (
+    local source=$1 build=$2 prefix=$3
+    umask 022
+    export TZ=UTC LC_ALL=C
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source/debian/changelog" -STimestamp) || exit 1
+    export SOURCE_DATE_EPOCH
+    cmake -S "$source" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" $(zrv_host_qt_options) \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${ZRV_QT_OPTIONS[@]}" >"$build.configure.log" 2>&1 ||
+        { tail -n 40 "$build.configure.log" >&2; exit 1; }
+    cmake --build "$build" --parallel "$(nproc)" >"$build.build.log" 2>&1 ||
+        { grep -B2 -A12 -m3 'error' "$build.build.log" >&2; tail -n 20 "$build.build.log" >&2; exit 1; }
+    cmake --install "$build" >"$build.install.log" 2>&1 ||
+        { tail -n 20 "$build.install.log" >&2; exit 1; }
+)
+
 # zrv_windows_qt: prints the prefix of the static Windows Qt, building it first if the cache
-# has none (a few minutes on many cores, most of half an hour on two).
+# has none (a few minutes on many cores, most of half an hour on two). A lock beside the cache
+# entry makes a second run wait for the first instead of deleting its work.
 zrv_windows_qt() {
     local prefix
     prefix=$(zrv_windows_qt_prefix)
+    mkdir -p "$(dirname "$prefix")" || return 1
+    local lock
+    exec {lock}>"$prefix.lock" || return 1
+    if ! flock -n "$lock"; then
+        echo "=== Waiting for another build of Qt for Windows into $prefix" >&2
+        flock "$lock" || { exec {lock}>&-; return 1; }
+    fi
+    zrv_windows_qt_locked "$prefix"
+    local status=$?
+    exec {lock}>&-
+    return $status
+}
+
+# zrv_windows_qt_locked PREFIX: prints PREFIX, building Qt into it first unless it is complete.
+# Under the lock only.
+zrv_windows_qt_locked() {
+    local prefix=$1
     if [ -f "$prefix/.complete" ]; then
         echo "$prefix"
         return 0
@@ -133,13 +193,7 @@ zrv_windows_qt() {
     for patch in "${ZRV_QT_PATCHES[@]}"; do
         patch -d "$source" -p1 --quiet <"$patch" || { echo "$patch does not apply" >&2; return 1; }
     done
-    cmake -S "$source" -B "$work/build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" $(zrv_host_qt_options) \
-        -DCMAKE_INSTALL_PREFIX="$prefix" "${ZRV_QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 ||
-        { tail -n 40 "$work/configure.log" >&2; return 1; }
-    cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
-        { grep -B2 -A12 -m3 'error' "$work/build.log" >&2; tail -n 20 "$work/build.log" >&2; return 1; }
-    cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; return 1; }
+    zrv_build_windows_qt "$source" "$work/build" "$prefix" >&2 || return 1
     zrv_collect_qt_licences "$source" "$prefix/licenses" || return 1
     rm -rf "$work"
     touch "$prefix/.complete"
@@ -147,10 +201,13 @@ zrv_windows_qt() {
 }
 
 # zrv_windows_build DIR: cross-builds the program, its tests under Wine and the release zip in
-# DIR, against the cached Windows Qt.
+# DIR, against the cached Windows Qt, in the environment of a release.
 zrv_windows_build() {
     local dir=$1 qt
     qt=$(zrv_windows_qt) || return 1
-    zrv_build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
-        -DCMAKE_PREFIX_PATH="$qt" $(zrv_host_qt_options)
+    (
+        zrv_release_environment &&
+            zrv_build "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ZRV_TOOLCHAIN_FILE" \
+                -DCMAKE_PREFIX_PATH="$qt" $(zrv_host_qt_options)
+    )
 }
