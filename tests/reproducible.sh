@@ -113,6 +113,9 @@ package)
     stamp=$(dpkg-deb --fsys-tarfile "${releases[0]}" | TZ=UTC tar -tv --full-time -f - ./usr/bin/zrv | awk '{ print $4 "T" $5 }')
     want=$(TZ=UTC date -d "@$epoch" +%Y-%m-%dT%H:%M:%S)
     [ "$stamp" = "$want" ] || fail "/usr/bin/zrv carries the time $stamp, not the commit's $want"
+    # The package as released, remade by dpkg-deb after cpack, passes lintian as cpack's does.
+    command -v lintian >/dev/null || fail "lintian is not installed"
+    lintian --fail-on error,warning "${releases[0]}" || fail "lintian finds fault with ${releases[0]}"
     ;;
 esac
 echo "PASS: $(basename "${releases[0]}") twice the same, $(sha256sum <"${releases[0]}" | cut -c1-16)…, of the commit's time $want"
