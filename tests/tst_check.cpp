@@ -165,6 +165,11 @@ void TestCheck::findings_data()
          {"Sights/old/GM2.spt", "SPT"},
          {"Sights/old/GM2.bmp", Picture("BMP")}},
         {"warning RAF.txt:2"}, "path separator");
+    // Found by fuzzing: printed as they are, its line ends broke the finding into three lines.
+    row("sight name with line ends, printed on one line",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,\"K\r\n14\"\r\n"}},
+        {"warning RAF.txt:2", "error RAF.txt:2", "warning RAF.txt:2"},
+        "sight \"K\\r\\n14\" has no file \"Sights/K\\r\\n14.spt\"");
     row("sight name with ..",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2..old\r\n"},
          {"Sights/GM2..old.spt", "SPT"},
