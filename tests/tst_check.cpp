@@ -126,6 +126,13 @@ void TestCheck::findings_data()
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
         {"error RAF.txt:2", "warning RAF.txt:2"}, "there is \"GM2.spt\"");
+    // Found by fuzzing: the first record's empty sight was taken for the sight before it.
+    row("first record with an empty sight",
+        {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}},
+        {"error RAF.txt:1", "warning RAF.txt:1"}, "\"Sights/.spt\"");
+    row("no Nopic.bmp while the empty sight has no preview",
+        {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}, {"Nopic.bmp", null}},
+        {"error RAF.txt:1", "warning RAF.txt:1", "error Nopic.bmp"}, "choosing sight \"\"");
     row("no Nopic.bmp while a preview is missing",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,K-14\r\n"},
          {"Sights/K-14.spt", "SPT"},

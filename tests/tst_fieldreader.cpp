@@ -171,8 +171,8 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
     const qsizetype size = FieldReader::BufferSize;
     QByteArray content;
     QStringList expected;
-    for (qsizetype length : {qsizetype(1), qsizetype(3), size - 1, size, size + 1,
-                             qsizetype(200000)}) {
+    for (qsizetype length :
+         {qsizetype(1), qsizetype(3), size - 1, size, size + 1, qsizetype(200000)}) {
         const QByteArray plain(length, 'x');
         const QByteArray quoted = QByteArray(length, 'q').replace(length / 2, 1, ",");
         content += plain + "\r\n\"" + quoted + "\"\r\n";

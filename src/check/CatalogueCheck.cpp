@@ -304,7 +304,8 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
         });
 
     // Records of one sight mostly follow each other.
-    if (r.sight == lastSight_)
+    // (A null QString equals an empty one: before the first record there is no sight before.)
+    if (lastSight_ && r.sight == *lastSight_)
         return;
     lastSight_ = r.sight;
     const QString name = SightFileName(r.sight, QString());

@@ -102,7 +102,8 @@ private:
     QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
     QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
-    QString lastSight_;               // the sight of the record before, as read
+    // The sight of the record before, as read.
+    std::optional<QString> lastSight_;
     QHash<QString, QStringList> folderEntries_;
     QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
 };
