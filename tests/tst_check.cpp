@@ -195,6 +195,9 @@ void TestCheck::findings_data()
         {"note RAF.txt:1"}, "2 lines end");
     row("byte Windows-1252 leaves undefined", {{"RAF.txt", "Spitfire \x8D,1940,GM2\r\n"}},
         {"note RAF.txt:1"}, "0x8D");
+    // Found by fuzzing: the byte's line was the field's, not the one the quoted line end began.
+    row("byte Windows-1252 leaves undefined after a quoted line end",
+        {{"RAF.txt", "\"Spit\r\nfire \x8D\",1940,GM2\r\n"}}, {"note RAF.txt:2"}, "RAF.txt:2:6:");
     row("the same character in a UTF-8 file", {{"RAF.txt", "Spitfire \xC2\x8D,1940,GM2\r\n"}}, {});
     row("country file no country names", {{"VVS.txt", "Yak-1,1941,GM2\r\n"}}, {"note VVS.txt"});
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},
