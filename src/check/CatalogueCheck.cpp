@@ -73,6 +73,11 @@ QString FormatSummary(const CheckResult& result)
     return summary;
 }
 
+int ExitStatus(const CheckResult& result)
+{
+    return result.findings.count(Severity::Error) > 0 ? 1 : 0;
+}
+
 CatalogueCheck::CatalogueCheck(const QString& folder, bool strict)
     : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
       folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}

@@ -32,6 +32,9 @@ CheckResult CheckCatalogue(const QString& folder, bool strict = false);
 // The summary line: what was checked and what was found.
 QString FormatSummary(const CheckResult& result);
 
+// zrv-check's exit status for what it found: 1 when there is an error, 0 when there is none.
+int ExitStatus(const CheckResult& result);
+
 class CatalogueCheck
 {
 public:

@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int NoError = 0;
-constexpr int Errors = 1;
 constexpr int NothingChecked = 2;
 } // namespace
 
@@ -67,5 +66,5 @@ int main(int argc, char* argv[])
     for (const Finding& finding : result.findings.kept())
         out << FormatFinding(finding) << "\n";
     out << FormatSummary(result) << "\n";
-    return result.findings.count(Severity::Error) > 0 ? Errors : NoError;
+    return ExitStatus(result);
 }
