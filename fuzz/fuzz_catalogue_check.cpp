@@ -9,7 +9,8 @@
 //  - FILE exists in the folder, or the finding says it is missing;
 //  - LINE:COLUMN is the place of a field or of the end of the file as the model reads that
 //    file, or, for a file read as Windows-1252, a byte that code page leaves undefined; a
-//    LINE alone is a line that ends in a lone CR or LF; every line a text names holds a field;
+//    LINE alone is a line that ends in a lone CR or LF; every line a text names holds a field
+//    and comes before the finding's;
 //  - the summary counts what the model reads (countries, fighters, records, sights), and its
 //    errors, warnings and notes are the findings printed and those it says it left out.
 #include "CatalogueCheck.h"
@@ -315,10 +316,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Names are quoted and come before a line the text names: only what follows the last
         // quote is the checker's own.
         const QString own = finding.text.sliced(finding.text.lastIndexOf(u'"') + 1);
-        for (const QRegularExpressionMatch& named : namedLine.globalMatch(own))
-            Expect(
-                f.fieldLines.contains(named.captured(1).toLongLong()),
-                qPrintable(QStringLiteral("a finding names a line that holds no field: ") + line));
+        for (const QRegularExpressionMatch& named : namedLine.globalMatch(own)) {
+            // The checker reads each file once, front to back: it can only point back.
+            const qint64 n = named.captured(1).toLongLong();
+            Expect(f.fieldLines.contains(n) && n < finding.line,
+                   qPrintable(QStringLiteral("a finding names a line that holds no field or "
+                                             "does not come before it: ") +
+                              line));
+        }
     }
     ExpectSame(status, printed[0] > 0 ? 1 : 0, "the exit status for the errors printed");
     if (strict)
