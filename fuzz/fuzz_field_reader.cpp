@@ -72,6 +72,7 @@ void expectPlace(QByteArrayView input, const Lines& lines, const FieldReader& re
     else if (!field.isEmpty() && field.front().unicode() < 0x80)
         Expect(input[offset] == field.front().unicode(), "a field's place is not its first byte");
 }
+
 bool operator==(const FieldReader::Place& read, const model::Place& place)
 {
     return read.line == place.line && read.column == place.column;
