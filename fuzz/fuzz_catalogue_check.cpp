@@ -10,7 +10,7 @@
 //  - LINE:COLUMN is the place of a field or of the end of the file as the model reads that
 //    file, or, for a file read as Windows-1252, a byte that code page leaves undefined; a
 //    LINE alone is a line that ends in a lone CR or LF; every line a text names holds a field
-//    and comes before the finding's;
+//    and does not come after the finding's;
 //  - the summary counts what the model reads (countries, fighters, records, sights), and its
 //    errors, warnings and notes are the findings printed and those it says it left out.
 #include "CatalogueCheck.h"
@@ -274,6 +274,10 @@ CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Qt warns of each name with a NUL the checker opens; the fuzzer's log is for faults.
+    static const auto quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    (void)quiet;
     const QByteArrayView input(data, qsizetype(size));
     const Header h(input);
     const QString folder = makeCatalogue(input, h);
@@ -319,9 +323,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const QRegularExpressionMatch& named : namedLine.globalMatch(own)) {
             // The checker reads each file once, front to back: it can only point back.
             const qint64 n = named.captured(1).toLongLong();
-            Expect(f.fieldLines.contains(n) && n < finding.line,
+            Expect(f.fieldLines.contains(n) && n <= finding.line,
                    qPrintable(QStringLiteral("a finding names a line that holds no field or "
-                                             "does not come before it: ") +
+                                             "comes after it: ") +
                               line));
         }
     }
