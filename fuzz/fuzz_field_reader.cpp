@@ -1,7 +1,10 @@
 // Reads every field of any input, field by field, and checks what the syntax promises, that
 // each field is decoded as the whole file is: UTF-8 when all of it is valid UTF-8,
 // Windows-1252 otherwise, and that the place the reader gives each field is where it starts.
+// Each field, with all the reader tells of it, and the line ends read, must be what the plain
+// model of the format reads there.
 #include "FieldReader.h"
+#include "FormatModel.h"
 #include "FuzzInput.h"
 
 #include <QByteArrayView>
@@ -69,6 +72,74 @@ void expectPlace(QByteArrayView input, const Lines& lines, const FieldReader& re
     else if (!field.isEmpty() && field.front().unicode() < 0x80)
         Expect(input[offset] == field.front().unicode(), "a field's place is not its first byte");
 }
+
+bool operator==(const FieldReader::Place& read, const model::Place& place)
+{
+    return read.line == place.line && read.column == place.column;
+}
+
+void expectSamePlace(const FieldReader::Place& read, const model::Place& place, const char* what)
+{
+    if (!(read == place))
+        ExpectSame(QStringLiteral("%1:%2").arg(read.line).arg(read.column),
+                   QStringLiteral("%1:%2").arg(place.line).arg(place.column), what);
+}
+
+void expectSameLineEnds(const FieldReader::LineEnds& read, const model::LineEnds& ends)
+{
+    ExpectSame((QList<qint64>{read.crlf, read.loneCr, read.loneLf, read.firstLoneCrLine,
+                              read.firstLoneLfLine}),
+               (QList<qint64>{ends.crlf, ends.loneCr, ends.loneLf, ends.firstLoneCrLine,
+                              ends.firstLoneLfLine}),
+               "the line ends read (CR LF, CR, LF, first CR line, first LF line)");
+}
+
+void expectAsModelReads(QByteArrayView input, const QString& path)
+{
+    const model::Reading expected = model::Read(input);
+    FieldReader reader(path);
+    std::size_t i = 0;
+    for (; !reader.AtEnd(); ++i) {
+        Expect(i < expected.fields.size() || expected.unclosedQuote,
+               "the reader reads more fields than the model");
+        if (i == expected.fields.size()) {
+            try {
+                reader.ReadField();
+            } catch (const FileFailure& failure) {
+                ExpectSame(int(failure.code()), int(FailureCode::InputPastEndOfFile),
+                           "the failure at a quote that never closes");
+                Expect(reader.fieldQuoted(), "the failure is not at a quote");
+                expectSamePlace(reader.fieldPlace(), expected.end, "the unclosed quote's place");
+                expectSameLineEnds(reader.lineEnds(), expected.lineEnds);
+                return;
+            }
+            Expect(false, "a field was read where the model finds a quote that never closes");
+        }
+        const model::Field& f = expected.fields[i];
+        ExpectSame(reader.ReadField(), f.text, "a field's text");
+        expectSamePlace(reader.fieldPlace(), f.place, "a field's place");
+        ExpectSame(reader.fieldQuoted(), f.quoted, "whether a field is quoted");
+        ExpectSame(reader.fieldAfterBlankLine(), f.afterBlankLine,
+                   "whether a blank line comes before a field");
+        ExpectSame(reader.fieldHadTrailingSpaces(), f.trailingSpaces,
+                   "whether a field had trailing spaces");
+        ExpectSame(reader.fieldHadTextAfterQuote(), f.textAfterQuote,
+                   "whether a field had text after its closing quote");
+        ExpectSame(reader.decodesUtf8(), f.decodesUtf8, "whether the file is read as UTF-8");
+    }
+    Expect(!expected.unclosedQuote && i == expected.fields.size(),
+           "the reader ends before the model");
+    expectSameLineEnds(reader.lineEnds(), expected.lineEnds);
+    // One field more than there is: the reader fails where the model's reading ended.
+    try {
+        reader.ReadField();
+        Expect(false, "a field was read past the end");
+    } catch (const FileFailure& failure) {
+        ExpectSame(int(failure.code()), int(FailureCode::InputPastEndOfFile),
+                   "the failure past the end");
+        expectSamePlace(reader.fieldPlace(), expected.end, "the place past the end");
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -106,5 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a failure other than input past the end");
         Expect(quoted, "an unquoted input failed");
     }
+    expectAsModelReads(input, path);
     return 0;
 }

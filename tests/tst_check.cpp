@@ -204,6 +204,13 @@ void TestCheck::findings_data()
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
         {"error RAF.txt:2", "warning RAF.txt:2"}, "there is \"GM2.spt\"");
+    // Found by fuzzing: the first record's empty sight was taken for the sight before it.
+    row("first record with an empty sight",
+        {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}},
+        {"error RAF.txt:1", "warning RAF.txt:1"}, "\"Sights/.spt\"");
+    row("no Nopic.bmp while the empty sight has no preview",
+        {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}, {"Nopic.bmp", null}},
+        {"error RAF.txt:1", "warning RAF.txt:1", "error Nopic.bmp"}, "choosing sight \"\"");
     row("no Nopic.bmp while a preview is missing",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,K-14\r\n"},
          {"Sights/K-14.spt", "SPT"},
@@ -243,6 +250,11 @@ void TestCheck::findings_data()
          {"Sights/old/GM2.spt", "SPT"},
          {"Sights/old/GM2.bmp", Picture("BMP")}},
         {"warning RAF.txt:2"}, "path separator");
+    // Found by fuzzing: printed as they are, its line ends broke the finding into three lines.
+    row("sight name with line ends, printed on one line",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,\"K\r\n14\"\r\n"}},
+        {"warning RAF.txt:2", "error RAF.txt:2", "warning RAF.txt:2"},
+        "sight \"K\\r\\n14\" has no file \"Sights/K\\r\\n14.spt\"");
     row("sight name with ..",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2..old\r\n"},
          {"Sights/GM2..old.spt", "SPT"},
@@ -261,6 +273,9 @@ void TestCheck::findings_data()
         {"note RAF.txt:1"}, "2 lines end");
     row("byte Windows-1252 leaves undefined", {{"RAF.txt", "Spitfire \x8D,1940,GM2\r\n"}},
         {"note RAF.txt:1"}, "0x8D");
+    // Found by fuzzing: the byte's line was the field's, not the one the quoted line end began.
+    row("byte Windows-1252 leaves undefined after a quoted line end",
+        {{"RAF.txt", "\"Spit\r\nfire \x8D\",1940,GM2\r\n"}}, {"note RAF.txt:2"}, "RAF.txt:2:6:");
     row("the same character in a UTF-8 file", {{"RAF.txt", "Spitfire \xC2\x8D,1940,GM2\r\n"}}, {});
     row("country file no country names", {{"VVS.txt", "Yak-1,1941,GM2\r\n"}}, {"note VVS.txt"});
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},

@@ -168,16 +168,18 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
 {
     // Fields of every length around the reader's buffer size, quoted and unquoted, so that
     // fields, quotes and CR LF pairs fall across every refill.
+    const qsizetype size = FieldReader::BufferSize;
     QByteArray content;
     QStringList expected;
-    for (int length : {1, 3, 65535, 65536, 65537, 200000}) {
+    for (qsizetype length :
+         {qsizetype(1), qsizetype(3), size - 1, size, size + 1, qsizetype(200000)}) {
         const QByteArray plain(length, 'x');
         const QByteArray quoted = QByteArray(length, 'q').replace(length / 2, 1, ",");
         content += plain + "\r\n\"" + quoted + "\"\r\n";
         expected << QString::fromLatin1(plain) << QString::fromLatin1(quoted);
     }
     for (int pad = 0; pad < 8; ++pad) {
-        content += QByteArray(65536 - 3 - pad, ' ') + "ab\r\n";
+        content += QByteArray(size - 3 - pad, ' ') + "ab\r\n";
         expected << QStringLiteral("ab");
     }
     const NameList list = ReadNameList(fixture(content));
@@ -268,7 +270,8 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
     QByteArray content;
     QStringList expected;
     int line = 1;
-    for (int length : {65533, 65534, 65535, 65536, 200000}) {
+    const qsizetype size = FieldReader::BufferSize;
+    for (qsizetype length : {size - 3, size - 2, size - 1, size, qsizetype(200000)}) {
         content += QByteArray(length, 'x') + ",\"q\r\nq\"\r\n";
         expected << QStringLiteral("%1:1").arg(line)
                  << QStringLiteral("%1:%2").arg(line).arg(length + 2);

@@ -15,8 +15,6 @@
 namespace
 {
 
-constexpr qsizetype BufferSize = 64 * 1024;
-
 bool isLineEnd(int c)
 {
     return c == '\r' || c == '\n';

@@ -7,6 +7,12 @@
 #include <QString>
 #include <QStringDecoder>
 
+// The size of the buffer the file is read through: a build may choose another (the fuzz build
+// takes a tiny one, so that short inputs put fields across many of its ends).
+#ifndef ZRV_FIELD_READER_BUFFER_SIZE
+#define ZRV_FIELD_READER_BUFFER_SIZE 65536
+#endif
+
 // Reads the comma-separated text fields of one catalogue file, front to back, one at a time.
 //
 // The syntax, shared by every catalogue file:
@@ -29,6 +35,10 @@
 class FieldReader
 {
 public:
+    static constexpr qsizetype BufferSize = ZRV_FIELD_READER_BUFFER_SIZE;
+    // A byte-order mark is looked for in the first buffer.
+    static_assert(BufferSize >= 3, "the field reader's buffer holds a byte-order mark");
+
     // Opens the file; throws FileFailure, with FileNotFound when the file does not exist. Every
     // failure names the file's role. The file is released when the reader goes, on every path.
     FieldReader(const QString& path, FileRole role);

@@ -73,6 +73,11 @@ QString FormatSummary(const CheckResult& result)
     return summary;
 }
 
+int ExitStatus(const CheckResult& result)
+{
+    return result.findings.count(Severity::Error) > 0 ? 1 : 0;
+}
+
 CatalogueCheck::CatalogueCheck(const QString& folder, bool strict)
     : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
       folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
@@ -497,16 +502,23 @@ void CatalogueCheck::observeField(const FieldReader& reader, const QString& fiel
                 .arg(quoted(field));
         });
     if (!reader.decodesUtf8()) {
-        // Decoded as Windows-1252 a byte is one character, so its column follows from its index.
-        for (qsizetype i = 0; i < field.size(); ++i) {
-            if (IsUndefinedInWindows1252(field.at(i)))
-                add("undefined byte", Severity::Note, fileName,
-                    {at.line, at.column + i + (reader.fieldQuoted() ? 1 : 0)}, [&] {
-                        return QStringLiteral(
-                                   "the byte 0x%1 means nothing in Windows-1252, as which this "
-                                   "file is read (it is not UTF-8)")
-                            .arg(QString::number(field.at(i).unicode(), 16).toUpper());
-                    });
+        // Decoded as Windows-1252 a byte is one character, so its column follows from its index
+        // and from the line ends a quoted field holds before it.
+        FieldReader::Place place{at.line, at.column + (reader.fieldQuoted() ? 1 : 0)};
+        for (qsizetype i = 0; i < field.size(); ++i, ++place.column) {
+            if (field.at(i) == u'\r' || field.at(i) == u'\n') {
+                if (field.at(i) == u'\r' && i + 1 < field.size() && field.at(i + 1) == u'\n')
+                    ++i;
+                ++place.line;
+                place.column = 0;
+            } else if (IsUndefinedInWindows1252(field.at(i))) {
+                add("undefined byte", Severity::Note, fileName, place, [&] {
+                    return QStringLiteral(
+                               "the byte 0x%1 means nothing in Windows-1252, as which this "
+                               "file is read (it is not UTF-8)")
+                        .arg(QString::number(field.at(i).unicode(), 16).toUpper());
+                });
+            }
         }
     }
 }

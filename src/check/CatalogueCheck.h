@@ -32,6 +32,9 @@ CheckResult CheckCatalogue(const QString& folder, bool strict = false);
 // The summary line: what was checked and what was found.
 QString FormatSummary(const CheckResult& result);
 
+// zrv-check's exit status for what it found: 1 when there is an error, 0 when there is none.
+int ExitStatus(const CheckResult& result);
+
 class CatalogueCheck
 {
 public:
@@ -115,8 +118,8 @@ private:
     QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
     QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
-    QString lastSight_;               // the sight last checked, as read
-    QString lastNamedSight_;          // the sight last named by a record none reach, as read
+    std::optional<QString> lastSight_; // the sight last checked, as read
+    std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
     bool emptyFighterListed_ = false; // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;  // while none does
     QHash<QString, QStringList> folderEntries_;

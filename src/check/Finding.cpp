@@ -21,6 +21,9 @@ QString FormatFinding(const Finding& finding)
         if (finding.column > 0)
             place += u':' + QString::number(finding.column);
     }
-    return place + QStringLiteral(": ") + SeverityName(finding.severity) + QStringLiteral(": ") +
-           finding.text;
+    QString line = place + QStringLiteral(": ") + SeverityName(finding.severity) +
+                   QStringLiteral(": ") + finding.text;
+    // A name may hold line ends (a quoted field keeps them); printed as they are, they would
+    // break the finding over lines that editors and logs read as findings of their own.
+    return line.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }

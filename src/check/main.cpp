@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int NoError = 0;
-constexpr int Errors = 1;
 constexpr int NothingChecked = 2;
 } // namespace
 
@@ -80,5 +79,5 @@ int main(int argc, char* argv[])
     for (const Finding& finding : result.findings.kept())
         out(FormatFinding(finding) + u'\n');
     out(FormatSummary(result) + u'\n');
-    return done(result.findings.count(Severity::Error) > 0 ? Errors : NoError);
+    return done(ExitStatus(result));
 }

@@ -1,0 +1,357 @@
+// The checker on a small catalogue made from each input, in a scratch folder. Its first bytes
+// choose which files exist and how long each is; the rest fill them in turn. The country files
+// are those of the first entries of countries.txt and the sight files those of the first
+// sights their records name, as the plain model of the format reads them, so that the checker
+// reaches past the lists. Whatever the catalogue, the checker must end (libFuzzer bounds its
+// time and memory) and its report must hold together:
+//  - the exit status is 1 exactly when an error is printed, and --strict prints no warning;
+//  - each finding is one line, FILE[:LINE[:COLUMN]]: error|warning|note: text, as it says;
+//  - FILE exists in the folder, or the finding says it is missing;
+//  - LINE:COLUMN is the place of a field or of the end of the file as the model reads that
+//    file, or, for a file read as Windows-1252, a byte that code page leaves undefined; a
+//    LINE alone is a line that ends in a lone CR or LF; every line a text names holds a field
+//    and does not come after the finding's;
+//  - the summary counts what the model reads (countries, fighters, records, sights), and its
+//    errors, warnings and notes are the findings printed and those it says it left out.
+#include "CatalogueCheck.h"
+#include "FormatModel.h"
+#include "FuzzInput.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace
+{
+
+// Which files the catalogue has: the header of each input, zeros where the input is shorter.
+struct Header {
+    enum : std::uint8_t {
+        CountriesList = 1,
+        YearsList = 2,
+        Placeholder = 4,
+        SightsFolder = 8,
+        Strict = 16,
+        PlaceholderFromInput = 32, // else a readable bitmap
+        SpareFiles = 64,           // a country file and a sight file nothing names
+        OtherCase = 128,           // country files written in the other letter case
+    };
+    std::uint8_t flags = 0;
+    int countryFiles = 0;               // of the first entries of countries.txt, up to 7
+    std::uint8_t sightFiles = 0;        // bit i: the i-th sight named has its .spt
+    std::uint8_t previews = 0;          // bit i: the i-th sight named has its .bmp
+    std::uint8_t previewsFromInput = 0; // bit i: that .bmp filled from the input
+    // The bytes of countries.txt, years.txt and each country file: 16 bits each, little-endian.
+    qsizetype lengths[9] = {};
+
+    static constexpr qsizetype Size = 5 + 2 * 9;
+    explicit Header(QByteArrayView input)
+    {
+        QByteArray h(Size, '\0');
+        std::memcpy(h.data(), input.data(), qMin(input.size(), Size));
+        const auto byte = [&](int i) { return static_cast<std::uint8_t>(h[i]); };
+        flags = byte(0);
+        countryFiles = byte(1) & 7;
+        sightFiles = byte(2);
+        previews = byte(3);
+        previewsFromInput = byte(4);
+        for (int i = 0; i < 9; ++i)
+            lengths[i] = byte(5 + 2 * i) | byte(6 + 2 * i) << 8;
+    }
+};
+constexpr qsizetype PictureFromInput = 64;
+
+// A readable 1 x 1 Windows bitmap.
+const QByteArray Bitmap("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0"
+                        "\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+                        "\x13\x0B\0\0\x13\x0B\0\0\0\0\0\0\0\0\0\0"
+                        "\0\0\xFF\0",
+                        58);
+
+struct Catalogue {
+    QString folder;
+    QByteArrayView rest;
+    QSet<QString> written; // relative paths
+
+    QByteArrayView take(qsizetype size)
+    {
+        const QByteArrayView piece = rest.first(qMin(size, rest.size()));
+        rest = rest.sliced(piece.size());
+        return piece;
+    }
+    void write(const QString& relative, QByteArrayView content)
+    {
+        QFile file(folder + u'/' + relative);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(content.data(), content.size()) != content.size() || !file.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            std::abort();
+        }
+        written.insert(relative);
+    }
+};
+
+// A name that makes one file in the catalogue folder here.
+bool usableFileName(const QString& name)
+{
+    return !name.contains(u'/') && !name.contains(QChar(0)) && name.toUtf8().size() < 200;
+}
+
+QString otherCase(const QString& name)
+{
+    QString flipped = name;
+    for (QChar& c : flipped)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    return flipped;
+}
+
+QString sightName(const QString& sight)
+{
+    qsizetype spaces = 0;
+    while (spaces < sight.size() && sight[spaces] == u' ')
+        ++spaces;
+    return sight.mid(spaces);
+}
+
+// The scratch catalogue, made anew for each input (scripts/fuzz gives each run a temporary
+// folder of its own).
+QString makeCatalogue(QByteArrayView input, const Header& h)
+{
+    static const QString root = QDir::temp().filePath(
+        QStringLiteral("zrv-fuzz-check-%1").arg(QCoreApplication::applicationPid()));
+    static const struct Remover {
+        ~Remover() { QDir(root).removeRecursively(); }
+    } remover;
+    const QString folder = root + QStringLiteral("/ZRV");
+    if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        std::abort();
+    }
+
+    Catalogue c{folder, input.sliced(qMin(input.size(), Header::Size)), {}};
+
+    const QByteArrayView countries = c.take(h.lengths[0]);
+    const QByteArrayView years = c.take(h.lengths[1]);
+    if (h.flags & Header::CountriesList)
+        c.write(QStringLiteral("countries.txt"), countries);
+    if (h.flags & Header::YearsList)
+        c.write(QStringLiteral("years.txt"), years);
+
+    std::vector<QString> sights;
+    const model::Reading list = model::Read(countries);
+    int made = 0;
+    for (std::size_t i = 0; i < list.fields.size() && made < h.countryFiles; ++i) {
+        const QString& name = list.fields[i].text;
+        QString file =
+            (h.flags & Header::OtherCase ? otherCase(name) : name) + QStringLiteral(".txt");
+        const QByteArrayView content = c.take(h.lengths[2 + made++]);
+        if (!usableFileName(name) || file == u"countries.txt" || file == u"years.txt" ||
+            c.written.contains(file))
+            continue;
+        c.write(file, content);
+        for (const model::Record& record : model::ReadCountry(model::Read(content)).records) {
+            const QString sight = sightName(record.sight);
+            if (sights.size() < 8 && usableFileName(sight) &&
+                std::find(sights.begin(), sights.end(), sight) == sights.end())
+                sights.push_back(sight);
+        }
+    }
+
+    if (h.flags & Header::Placeholder)
+        c.write(QStringLiteral("Nopic.bmp"), h.flags & Header::PlaceholderFromInput
+                                                 ? c.take(PictureFromInput)
+                                                 : QByteArrayView(Bitmap));
+    if (!(h.flags & Header::SightsFolder) || !QDir(folder).mkdir(QStringLiteral("Sights")))
+        return folder;
+    for (std::size_t i = 0; i < sights.size(); ++i) {
+        if (h.sightFiles & (1 << i))
+            c.write(QStringLiteral("Sights/") + sights[i] + QStringLiteral(".spt"), "sight");
+        if (h.previews & (1 << i))
+            c.write(QStringLiteral("Sights/") + sights[i] + QStringLiteral(".bmp"),
+                    h.previewsFromInput & (1 << i) ? c.take(PictureFromInput)
+                                                   : QByteArrayView(Bitmap));
+    }
+    if (h.flags & Header::SpareFiles) {
+        c.write(QStringLiteral("Spare.txt"), "A,1940,B\r\n");
+        c.write(QStringLiteral("Sights/Spare.spt"), "sight");
+    }
+    return folder;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the model reads of one file of the catalogue.
+struct TextFile {
+    QByteArray bytes;
+    model::Reading reading;
+    std::vector<model::Line> lines;
+    std::set<std::pair<qint64, qint64>> places; // of every field and of the end
+    std::set<qint64> fieldLines;
+};
+
+const TextFile& textFile(std::map<QString, TextFile>& files, const QString& path)
+{
+    auto found = files.find(path);
+    if (found != files.end())
+        return found->second;
+    TextFile& f = files[path];
+    f.bytes = readFile(path);
+    f.reading = model::Read(f.bytes);
+    f.lines = model::Lines(f.bytes, f.reading.bom);
+    for (const model::Field& field : f.reading.fields) {
+        f.places.insert({field.place.line, field.place.column});
+        f.fieldLines.insert(field.place.line);
+    }
+    f.places.insert({f.reading.end.line, f.reading.end.column});
+    f.fieldLines.insert(f.reading.end.line);
+    return f;
+}
+
+void expectPlaceInside(const Finding& finding, const TextFile& f)
+{
+    const QByteArray printed = FormatFinding(finding).toUtf8();
+    const auto expect = [&](bool condition, const char* what) {
+        Expect(condition, (QByteArray(what) + ": " + printed).constData());
+    };
+    if (finding.line == 0)
+        return;
+    expect(finding.line <= qint64(f.lines.size()), "a finding's line lies past its file's end");
+    const model::Line& line = f.lines[finding.line - 1];
+    if (finding.column == 0) {
+        expect(line.end == 'r' || line.end == 'n', "a finding about a line end at another line");
+        return;
+    }
+    expect(finding.column <= line.length + 1, "a finding's column lies past its line's end");
+    if (f.places.contains({finding.line, finding.column}))
+        return;
+    const qsizetype offset = line.start + finding.column - 1;
+    expect(!f.reading.utf8 && offset < f.bytes.size() &&
+               model::IsUndefinedInWindows1252(static_cast<unsigned char>(f.bytes[offset])),
+           "a finding's place is neither a field's nor a byte Windows-1252 leaves undefined");
+}
+
+// The counts the summary gives, as the model reads the catalogue.
+CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& files)
+{
+    CatalogueCounts counts;
+    const QString list = folder + QStringLiteral("/countries.txt");
+    if (!QFile::exists(list))
+        return counts;
+    QSet<QString> checked;
+    QSet<QString> sights;
+    for (const model::Field& country : textFile(files, list).reading.fields) {
+        ++counts.countries;
+        if (checked.contains(country.text))
+            continue;
+        checked.insert(country.text);
+        const QString path = folder + u'/' + country.text + QStringLiteral(".txt");
+        if (QFile file(path); !file.open(QIODevice::ReadOnly))
+            continue;
+        const model::Country read = model::ReadCountry(textFile(files, path).reading);
+        counts.records += qint64(read.records.size());
+        counts.fighters += QSet<QString>(read.fighters.begin(), read.fighters.end()).size();
+        for (const model::Record& record : read.records)
+            sights.insert(sightName(record.sight));
+    }
+    counts.sights = sights.size();
+    return counts;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Qt warns of each name with a NUL the checker opens; the fuzzer's log is for faults.
+    static const auto quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    (void)quiet;
+    const QByteArrayView input(data, qsizetype(size));
+    const Header h(input);
+    const QString folder = makeCatalogue(input, h);
+    const bool strict = h.flags & Header::Strict;
+    const CheckResult result = CheckCatalogue(folder, strict);
+    const int status = ExitStatus(result);
+
+    // What zrv-check prints: each finding kept, then the summary.
+    static const QRegularExpression placeAndSeverity(
+        QStringLiteral("^(?::([1-9][0-9]*)(?::([1-9][0-9]*))?)?: (error|warning|note): .+$"));
+    static const QRegularExpression namedLine(QStringLiteral("\\bline ([0-9]+)\\b"));
+    std::map<QString, TextFile> files;
+    qint64 printed[3] = {};
+    for (const Finding& finding : result.findings.kept()) {
+        const QString line = FormatFinding(finding);
+        Expect(!line.contains(u'\r') && !line.contains(u'\n'),
+               qPrintable(QStringLiteral("a finding takes more than one line: ") + line));
+        // A line end in a name is printed as \r or \n.
+        const QString file = QString(finding.file)
+                                 .replace(u'\r', QStringLiteral("\\r"))
+                                 .replace(u'\n', QStringLiteral("\\n"));
+        Expect(line.startsWith(file), "a finding's line does not start with its file");
+        const QRegularExpressionMatch m = placeAndSeverity.match(line.sliced(file.size()));
+        Expect(m.hasMatch(),
+               qPrintable(QStringLiteral("a finding's line has another form: ") + line));
+        ExpectSame(m.captured(1).toLongLong(), finding.line, "the line printed");
+        ExpectSame(m.captured(2).toLongLong(), finding.column, "the column printed");
+        Expect(finding.line > 0 || finding.column == 0, "a column without a line");
+        const int severity = m.captured(3) == u"error" ? 0 : m.captured(3) == u"warning" ? 1 : 2;
+        ++printed[severity];
+
+        const QString path = folder + u'/' + finding.file;
+        if (!QFile::exists(path)) {
+            Expect(finding.line == 0 && finding.text.contains(u"missing"),
+                   qPrintable(QStringLiteral("a finding names a file that is not there: ") + line));
+            continue;
+        }
+        const TextFile& f = textFile(files, path);
+        expectPlaceInside(finding, f);
+        // Names are quoted and come before a line the text names: only what follows the last
+        // quote is the checker's own.
+        const QString own = finding.text.sliced(finding.text.lastIndexOf(u'"') + 1);
+        for (const QRegularExpressionMatch& named : namedLine.globalMatch(own)) {
+            // The checker reads each file once, front to back: it can only point back.
+            const qint64 n = named.captured(1).toLongLong();
+            Expect(f.fieldLines.contains(n) && n <= finding.line,
+                   qPrintable(QStringLiteral("a finding names a line that holds no field or "
+                                             "comes after it: ") +
+                              line));
+        }
+    }
+    ExpectSame(status, printed[0] > 0 ? 1 : 0, "the exit status for the errors printed");
+    if (strict)
+        ExpectSame(printed[1], qint64(0), "the warnings printed when strict");
+
+    static const QRegularExpression summaryForm(QStringLiteral(
+        "^([0-9]+) countr(?:y|ies), ([0-9]+) fighters?, ([0-9]+) records?, ([0-9]+) sights?: "
+        "([0-9]+) errors?, ([0-9]+) warnings?, ([0-9]+) notes?(?: \\(([0-9]+) not "
+        "shown[^)]*\\))?$"));
+    const QString summary = FormatSummary(result);
+    const QRegularExpressionMatch s = summaryForm.match(summary);
+    Expect(s.hasMatch(), qPrintable(QStringLiteral("the summary has another form: ") + summary));
+    const auto n = [&](int i) { return s.captured(i).toLongLong(); };
+    const CatalogueCounts expected = modelCounts(folder, files);
+    ExpectSame(
+        QList<qint64>{n(1), n(2), n(3), n(4)},
+        QList<qint64>{expected.countries, expected.fighters, expected.records, expected.sights},
+        "the countries, fighters, records and sights of the summary");
+    const qint64 leftOut = n(8);
+    for (int severity = 0; severity < 3; ++severity)
+        Expect(printed[severity] <= n(5 + severity) &&
+                   (leftOut > 0 || printed[severity] == n(5 + severity)),
+               "the summary counts other findings than those printed");
+    ExpectSame(n(5) + n(6) + n(7), printed[0] + printed[1] + printed[2] + leftOut,
+               "the findings of the summary, printed and left out");
+    return 0;
+}
