@@ -21,7 +21,7 @@ QString describe(const std::optional<QString>& sight, bool failed)
 // The records as ReadCountryRecord reads them, each with its place, against the model's.
 void expectRecordsAsModelReads(const QString& path, const model::Country& expected)
 {
-    FieldReader reader(path);
+    FieldReader reader(path, FileRole::CountryFile);
     std::size_t i = 0;
     try {
         for (; !reader.AtEnd(); ++i) {

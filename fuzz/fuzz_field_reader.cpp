@@ -97,7 +97,7 @@ void expectSameLineEnds(const FieldReader::LineEnds& read, const model::LineEnds
 void expectAsModelReads(QByteArrayView input, const QString& path)
 {
     const model::Reading expected = model::Read(input);
-    FieldReader reader(path);
+    FieldReader reader(path, FileRole::CountryFile);
     std::size_t i = 0;
     for (; !reader.AtEnd(); ++i) {
         Expect(i < expected.fields.size() || expected.unclosedQuote,
