@@ -58,18 +58,6 @@ void FillClean(const TestCatalogue& c)
     c.write(QStringLiteral("Sights/GM2.spt"), "SPT GM2");
 }
 
-QByteArray Picture(const char* format, QImage::Format pixels = QImage::Format_RGB32)
-{
-    QImage picture(8, 8, pixels);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format))
-        qFatal("cannot make a %s picture", format);
-    return bytes;
-}
-
 QByteArray SampleNamed(const char* name)
 {
     for (const PictureSample& sample : PictureSamples())
@@ -200,7 +188,7 @@ void TestCheck::findings_data()
         "no closing quote");
     row("sight without its .spt",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,K-14\r\n"},
-         {"Sights/K-14.bmp", Picture("BMP")}},
+         {"Sights/K-14.bmp", SavedPicture("BMP")}},
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
         {"error RAF.txt:2", "warning RAF.txt:2"}, "there is \"GM2.spt\"");
@@ -248,7 +236,7 @@ void TestCheck::findings_data()
     row("sight name with a path separator",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,old/GM2\r\n"},
          {"Sights/old/GM2.spt", "SPT"},
-         {"Sights/old/GM2.bmp", Picture("BMP")}},
+         {"Sights/old/GM2.bmp", SavedPicture("BMP")}},
         {"warning RAF.txt:2"}, "path separator");
     // Found by fuzzing: printed as they are, its line ends broke the finding into three lines.
     row("sight name with line ends, printed on one line",
@@ -258,7 +246,7 @@ void TestCheck::findings_data()
     row("sight name with ..",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2..old\r\n"},
          {"Sights/GM2..old.spt", "SPT"},
-         {"Sights/GM2..old.bmp", Picture("BMP")}},
+         {"Sights/GM2..old.bmp", SavedPicture("BMP")}},
         {"warning RAF.txt:2"}, "\"..\"");
 
     // Notes: what other readers may read differently, and what nothing uses.

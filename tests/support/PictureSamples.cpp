@@ -47,23 +47,6 @@ QByteArray Bitmap(int infoSize, quint16 bits, quint32 compression, int colours,
            pixels;
 }
 
-QByteArray Saved(const char* format, QImage::Format pixels = QImage::Format_RGB32)
-{
-    QImage picture(8, 8, pixels);
-    if (picture.format() == QImage::Format_Indexed8) {
-        picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
-        picture.fill(1);
-    } else {
-        picture.fill(Qt::red);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format))
-        qFatal("cannot make a %s picture", format);
-    return bytes;
-}
-
 // A GIF of one pixel: the smallest LZW stream, a clear code, colour 0 and the end code.
 QByteArray Gif()
 {
@@ -87,12 +70,29 @@ QByteArray Garbage()
 
 } // namespace
 
+QByteArray SavedPicture(const char* format, QImage::Format pixels)
+{
+    QImage picture(8, 8, pixels);
+    if (picture.format() == QImage::Format_Indexed8) {
+        picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+        picture.fill(1);
+    } else {
+        picture.fill(Qt::red);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format))
+        qFatal("cannot make a %s picture", format);
+    return bytes;
+}
+
 QList<PictureSample> PictureSamples()
 {
     using enum PictureState;
-    const QByteArray saved = Saved("BMP");
-    const QByteArray png = Saved("PNG");
-    const QByteArray jpeg = Saved("JPEG");
+    const QByteArray saved = SavedPicture("BMP");
+    const QByteArray png = SavedPicture("PNG");
+    const QByteArray jpeg = SavedPicture("JPEG");
     const QByteArray twoRows1 = QByteArray("\x40\0\0\0\x80\0\0\0", 8);
     const QByteArray twoRows4 = QByteArray("\x01\0\0\0\x10\0\0\0", 8);
     const QByteArray twoRows8 = QByteArray("\x00\x01\0\0\x01\x00\0\0", 8);
@@ -106,8 +106,8 @@ QList<PictureSample> PictureSamples()
     const QByteArray masks888 = le32(0xFF0000) + le32(0xFF00) + le32(0xFF);
     return {
         {"bitmap saved by Qt", saved, Readable},
-        {"bitmap of 1 bit saved by Qt", Saved("BMP", QImage::Format_Mono), Readable},
-        {"bitmap of 8 bits saved by Qt", Saved("BMP", QImage::Format_Indexed8), Readable},
+        {"bitmap of 1 bit saved by Qt", SavedPicture("BMP", QImage::Format_Mono), Readable},
+        {"bitmap of 8 bits saved by Qt", SavedPicture("BMP", QImage::Format_Indexed8), Readable},
         {"bitmap of 1 bit", Bitmap(40, 1, Rgb, 2, twoRows1), Readable},
         {"bitmap of 4 bits", Bitmap(40, 4, Rgb, 2, twoRows4), Readable},
         {"bitmap of 8 bits", Bitmap(40, 8, Rgb, 2, twoRows8), Readable},

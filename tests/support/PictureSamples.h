@@ -3,6 +3,7 @@
 #include "PictureCheck.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 
 // Files named .bmp that a catalogue may hold as previews and placeholder, made here: bitmaps of
@@ -16,3 +17,6 @@ struct PictureSample {
 };
 
 QList<PictureSample> PictureSamples();
+
+// A small red picture as Qt saves it in `format`.
+QByteArray SavedPicture(const char* format, QImage::Format pixels = QImage::Format_RGB32);
