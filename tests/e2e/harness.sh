@@ -60,8 +60,10 @@ wait_for() {
 
 start_display() {
     local fd_file=$E2E_ROOT/display
-    # Xvfb picks a free display itself and writes its number to the descriptor.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$E2E_ROOT/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and writes its number to the descriptor. -noreset: an X
+    # server resets whenever its last client leaves, and until the program connects, each of
+    # the harness's short probes is the last; a start racing such a reset may find no display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fd_file" >"$E2E_ROOT/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     wait_for "$E2E_TIMEOUT" test -s "$fd_file" || fail "Xvfb did not start: $(cat "$E2E_ROOT/xvfb.log")"
     export DISPLAY=:$(head -n 1 "$fd_file")
