@@ -131,9 +131,7 @@ CheckResult CatalogueCheck::run()
             }
         }
     }
-    for (const UnlistedRecord& r : std::as_const(unlisted_))
-        settleUnlistedRecord(r);
-    unlisted_.clear();
+    settleUnlistedRecords(); // no list showed an empty fighter
     checkPlaceholder();
     if (countries)
         noteUnusedFiles();
@@ -325,6 +323,11 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
 void CatalogueCheck::emptyFighterListed()
 {
     emptyFighterListed_ = true;
+    settleUnlistedRecords();
+}
+
+void CatalogueCheck::settleUnlistedRecords()
+{
     for (const UnlistedRecord& r : std::as_const(unlisted_))
         settleUnlistedRecord(r);
     unlisted_.clear();

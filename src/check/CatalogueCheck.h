@@ -74,6 +74,7 @@ private:
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
     void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen, bool unlisted);
     void emptyFighterListed();
+    void settleUnlistedRecords();
     void settleUnlistedRecord(const UnlistedRecord& r);
     // The sight of a record some picks reach: its files are checked once.
     void useSight(const QString& sight, const QString& fileName, FieldReader::Place at);
