@@ -1,16 +1,9 @@
 #include "FieldReader.h"
 
+#include "ByteScan.h"
 #include "Windows1252.h"
 
-#include <QtEndian>
-
-#include <bit>
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -20,79 +13,11 @@ bool isLineEnd(int c)
     return c == '\r' || c == '\n';
 }
 
-// Eight bytes at a time: fields are short, but files are long.
-using Word = std::uint64_t;
-constexpr Word Ones = 0x0101010101010101ULL;
-constexpr Word Highs = 0x8080808080808080ULL;
-
-Word load(const char* p)
-{
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// A mask whose lowest set bit is the high bit of the first byte of the word (in memory order)
-// that equals the byte that fills `pattern`; 0 when none does. Bits above that one may be set
-// without a match: the subtraction borrows across a matching byte.
-constexpr Word matches(Word word, Word pattern)
-{
-    const Word x = word ^ pattern;
-    return (x - Ones) & ~x & Highs;
-}
-
-// The first byte in [p, end) that is one of Stops, or end.
-template <char... Stops> const char* findFirstOf(const char* p, const char* end)
-{
-#if defined(__SSE2__)
-    // Sixteen at a time where the processor can, which every x86-64 one can.
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
-        if (const unsigned mask = _mm_movemask_epi8(hits))
-            return p + std::countr_zero(mask);
-        p += 16;
-    }
-#endif
-    while (end - p >= qsizetype(sizeof(Word))) {
-        const Word word = qFromLittleEndian(load(p));
-        if (const Word found = (matches(word, Ones * static_cast<unsigned char>(Stops)) | ...))
-            return p + std::countr_zero(found) / 8;
-        p += sizeof(Word);
-    }
-    while (p != end && ((*p != Stops) && ...))
-        ++p;
-    return p;
-}
-
-// The first byte in [p, end) that ends an unquoted field, or end.
-const char* findFieldEnd(const char* p, const char* end)
-{
-    return findFirstOf<',', '\r', '\n'>(p, end);
-}
-
-const char* findLineEnd(const char* p, const char* end)
-{
-    return findFirstOf<'\r', '\n'>(p, end);
-}
-
 qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 {
     while (size > 0 && data[size - 1] == ' ')
         --size;
     return size;
-}
-
-bool isAscii(const char* data, qsizetype size)
-{
-    Word all = 0;
-    qsizetype i = 0;
-    for (; i + qsizetype(sizeof(Word)) <= size; i += sizeof(Word))
-        all |= load(data + i);
-    for (; i < size; ++i)
-        all |= static_cast<unsigned char>(data[i]);
-    return (all & Highs) == 0;
 }
 
 } // namespace
@@ -188,7 +113,8 @@ void FieldReader::consumeLineEnd(int first)
 // `start`. They are part of the field, but every later field's line counts them.
 void FieldReader::countQuotedLineEnds(const char* begin, const char* end, qint64 start)
 {
-    for (const char* p = findLineEnd(begin, end); p != end; p = findLineEnd(p, end)) {
+    for (const char* p = ByteScan::findLineEnd(begin, end); p != end;
+         p = ByteScan::findLineEnd(p, end)) {
         const char first = *p;
         const bool pair = first == '\r' && p + 1 != end && p[1] == '\n';
         p += pair ? 2 : 1;
@@ -253,7 +179,7 @@ QString FieldReader::ReadField()
 QString FieldReader::readUnquoted()
 {
     const char* begin = buffer_.constData() + pos_;
-    const char* stop = findFieldEnd(begin, buffer_.constData() + end_);
+    const char* stop = ByteScan::findFieldEnd(begin, buffer_.constData() + end_);
     pos_ += stop - begin;
     if (pos_ < end_) {
         const qsizetype size = withoutTrailingSpaces(begin, stop - begin);
@@ -266,7 +192,7 @@ QString FieldReader::readUnquoted()
     field_.append(begin, stop - begin);
     while (refill()) {
         begin = buffer_.constData() + pos_;
-        stop = findFieldEnd(begin, buffer_.constData() + end_);
+        stop = ByteScan::findFieldEnd(begin, buffer_.constData() + end_);
         field_.append(begin, stop - begin);
         pos_ += stop - begin;
         if (pos_ < end_)
@@ -283,7 +209,7 @@ QString FieldReader::readQuoted()
     const char* begin = buffer_.constData() + pos_;
     // Most quoted fields close in the buffer at hand and hold no line end: one pass finds that.
     const char* bufferEnd = buffer_.constData() + end_;
-    if (const char* stop = findFirstOf<'"', '\r', '\n'>(begin, bufferEnd);
+    if (const char* stop = ByteScan::findFirstOf<'"', '\r', '\n'>(begin, bufferEnd);
         stop != bufferEnd && *stop == '"') {
         pos_ += stop - begin + 1;
         return makeField(begin, stop - begin);
@@ -319,7 +245,7 @@ QString FieldReader::readQuoted()
 
 QString FieldReader::makeField(const char* data, qsizetype size)
 {
-    if (!isAscii(data, size)) {
+    if (!ByteScan::isAscii(data, size)) {
         if (!encodingChosen_)
             chooseEncoding();
         if (utf8_)
@@ -341,7 +267,7 @@ void FieldReader::skipToSeparator()
 {
     do {
         const char* begin = buffer_.constData() + pos_;
-        pos_ += findFieldEnd(begin, buffer_.constData() + end_) - begin;
+        pos_ += ByteScan::findFieldEnd(begin, buffer_.constData() + end_) - begin;
         if (pos_ < end_)
             return;
     } while (refill());
