@@ -43,17 +43,18 @@ private:
 
     SelectionState state_;
 
-    QLabel* Label1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    ChoiceBox* Combo1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    ChoiceBox* Combo2 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    ChoiceBox* Combo3 = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QLabel* Label3 = nullptr;
+    // The controls, top to bottom, under the numbered names their handlers are named after.
+    QLabel* Label1 = nullptr;        // "Select the plane you'll fly:"
+    QGroupBox* Frame1 = nullptr;     // "AIR FORCE / COUNTRY:"
+    ChoiceBox* Combo1 = nullptr;     // country list
+    QGroupBox* Frame2 = nullptr;     // "FIGHTER:", shown once a country is chosen
+    ChoiceBox* Combo2 = nullptr;     // fighter list
+    QGroupBox* Frame3 = nullptr;     // "YEAR: ", shown once a fighter is chosen
+    ChoiceBox* Combo3 = nullptr;     // year list
+    QLabel* Image1 = nullptr;        // preview of the chosen sight, shown with Load Gunsight
+    QPushButton* Command1 = nullptr; // "Load Gunsight"
+    QLabel* Label2 = nullptr;        // the result of Load Gunsight
+    QPushButton* Command2 = nullptr; // "EXIT", shown once a sight is loaded
+    QPushButton* Command3 = nullptr; // "Reset"
+    QLabel* Label3 = nullptr;        // credit line
 };
