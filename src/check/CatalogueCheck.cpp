@@ -125,7 +125,8 @@ CheckResult CatalogueCheck::run()
     if (!startFailsAt_.isEmpty()) {
         add("start fails", Severity::Note, startFailsAt_, [] {
             return QStringLiteral("the country files, the sights and Nopic.bmp are not checked: "
-                                  "ZRV ends at start, before it reads any of them");
+                                  "with this list missing or damaged, ZRV ends at start, before "
+                                  "it reads any of them");
         });
         return std::move(result_);
     }
