@@ -17,6 +17,19 @@ set(release_zip ${CMAKE_BINARY_DIR}/zrv-${PROJECT_VERSION}-windows-x64.zip)
 configure_file(${PROJECT_SOURCE_DIR}/resources/windows/README.txt.in
                ${CMAKE_BINARY_DIR}/release-README.txt @ONLY NEWLINE_STYLE CRLF)
 
+# The release's time is read when it is built, not when it is configured: the linker writes it
+# into each program's header, zip-release.sh into each entry, so each of those steps depends on
+# it. The file changes only when the time does.
+set(release_time ${CMAKE_BINARY_DIR}/release-time.txt)
+add_custom_target(zrv_release_time
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/release-time.sh ${release_time}
+    BYPRODUCTS ${release_time}
+    VERBATIM)
+foreach(program IN LISTS release_programs)
+    add_dependencies(${program} zrv_release_time)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${release_time})
+endforeach()
+
 set(stage_programs)
 foreach(program IN LISTS release_programs)
     list(APPEND stage_programs
@@ -33,7 +46,7 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${release_stage}/ZRV/LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZRV_QT_LICENCES} ${release_stage}/ZRV/Qt
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/zip-release.sh ${release_stage} ${release_zip}
-    DEPENDS ${release_programs} ${CMAKE_BINARY_DIR}/release-README.txt
+    DEPENDS ${release_programs} ${release_time} ${CMAKE_BINARY_DIR}/release-README.txt
             ${PROJECT_SOURCE_DIR}/LICENSE ${ZRV_QT_LICENCES}/SOURCE
             ${CMAKE_CURRENT_LIST_DIR}/zip-release.sh
     COMMENT "Making ${release_zip}"

@@ -248,8 +248,14 @@ CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& 
 {
     CatalogueCounts counts;
     const QString list = folder + QStringLiteral("/countries.txt");
-    if (!QFile::exists(list))
-        return counts;
+    // A list file that cannot be opened or ends in an open quote ends ZRV at start: nothing
+    // past the lists is checked, so nothing is counted.
+    for (const QString& path : {list, folder + QStringLiteral("/years.txt")}) {
+        if (QFile file(path); !file.open(QIODevice::ReadOnly))
+            return counts;
+        if (textFile(files, path).reading.unclosedQuote)
+            return counts;
+    }
     QSet<QString> checked;
     QSet<QString> sights;
     for (const model::Field& country : textFile(files, list).reading.fields) {

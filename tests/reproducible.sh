@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
 # Usage: reproducible.sh windows|package SOURCE SCRATCH
-# Makes a release twice with its script (scripts/windows: the zip; scripts/package: the .deb),
-# in two copies of SOURCE that differ the way two packagers' machines do: the folder and its
-# length, the files' times, the umask, the time zone. Both copies are one commit of the same
-# time, so the script takes its time from git. The two releases must be the same bytes and
-# carry the commit's time; where they differ, it says what differs: which entry of the zip or
-# member of the package, which header or section of a program file. The Windows copies use the
-# Qt already built (it is an error if it is missing: this must not build Qt again).
+# Makes a release with its script (scripts/windows: the zip; scripts/package: the .deb) in a
+# copy of SOURCE, makes a commit there that changes only README.md, a day later, and makes the
+# release again in the same build folder; then makes it in a fresh clone of that commit, which
+# differs the way another packager's machine does: the folder and its length, the files'
+# times, the umask, the time zone. The release of the folder used again must be the fresh
+# clone's, byte for byte, and carry the later commit's time; where they differ, it says what
+# differs: which entry of the zip or member of the package, which header or section of a
+# program file. SOURCE is a git checkout, or a tree without git (a release's source tarball)
+# with SOURCE_DATE_EPOCH set to its time. The Windows copies use the Qt already built (it is an
+# error if it is missing: this must not build Qt again).
 set -euo pipefail
 kind=$1 source=$2 scratch=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null || date +%s)
+command -v git >/dev/null || fail "git is not installed: the copies are commits of their own"
+source=$(cd "$source" && pwd -P)
+if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]; then
+    from_git=yes
+    epoch=$(git -C "$source" log -1 --format=%ct)
+elif [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    from_git=no
+    epoch=$SOURCE_DATE_EPOCH
+else
+    fail "$source is no git checkout, so it has no commit time: set SOURCE_DATE_EPOCH to its" \
+        "release's time to test it"
+fi
+# The README-only commit, a day later: its release differs only in its time.
+later=$((epoch + 86400))
 unset SOURCE_DATE_EPOCH
 
-# copy DIR UMASK MTIME: the checkout's files (those git tracks or would track), under UMASK,
-# with the time MTIME, as one commit of the time $epoch.
+# commit TIME MESSAGE: commits what the folder holds, at TIME.
+commit() {
+    git add -A &&
+        GIT_AUTHOR_DATE=@$1 GIT_COMMITTER_DATE=@$1 git -c user.name=zrv -c user.email=zrv@invalid \
+            commit -q -m "$2"
+}
+
+# sources: the source tree's files, NUL-separated: those git tracks or would track, or in a
+# tree without git all but its build folders and releases.
+sources() {
+    if [ "$from_git" = yes ]; then
+        git ls-files -z --cached --others --exclude-standard |
+            xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _
+    else
+        find . \( -path './build*' -o -path ./dist -o -path ./.cache \) -prune -o ! -type d -print0
+    fi
+}
+
+# copy DIR UMASK MTIME: the source tree's files, under UMASK, with the time MTIME, as one
+# commit of the time $epoch.
 copy() {
     local dir=$1 mask=$2 mtime=$3
     mkdir -p "$dir"
     (
         umask "$mask"
         cd "$source"
-        git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _ |
-            tar --null -T - -cf - | (cd "$dir" && tar -xf - --no-same-permissions --no-same-owner)
+        sources | tar --null -T - -cf - | (cd "$dir" && tar -xf - --no-same-permissions --no-same-owner)
         find "$dir" -exec touch -h -d "$mtime" {} +
         cd "$dir"
-        git init -q && git add -A &&
-            GIT_AUTHOR_DATE=@$epoch GIT_COMMITTER_DATE=@$epoch git -c user.name=zrv -c user.email=zrv@invalid \
-                commit -q -m release
+        git init -q && commit "$epoch" release
     )
 }
 
@@ -45,7 +76,6 @@ fi
 second=$elsewhere/a-folder-of-another-length/zrv
 echo "The copies: $first ($(df --output=fstype "$(dirname "$scratch")" | tail -n 1)), $second ($(df --output=fstype "$elsewhere" | tail -n 1))"
 copy "$first" 022 '2001-01-01 00:00 UTC'
-copy "$second" 002 '2 days ago'
 
 case $kind in
 windows)
@@ -62,11 +92,24 @@ package)
 *) fail "unknown release $kind" ;;
 esac
 
-# The two runs, one after the other, in time zones 5 hours 45 minutes apart.
+# The first release; then the README-only commit and the release again in the same build
+# folder, in a time zone 5 hours 45 minutes away; then the fresh clone's, under another umask.
 (umask 022 && cd "$first" && TZ=UTC "$script" >"$scratch/first.log" 2>&1) ||
     { tail -n 30 "$scratch/first.log"; fail "$script failed in $first"; }
-(umask 002 && cd "$second" && TZ=Asia/Kathmandu "$script" >"$scratch/second.log" 2>&1) ||
+earlier=("$first"/dist/$pattern)
+[ -f "${earlier[0]}" ] || fail "no $pattern in $first/dist"
+cp "${earlier[0]}" "$scratch/earlier-release"
+(cd "$first" && echo "A line of no consequence." >>README.md && commit "$later" "README: one more line")
+(umask 022 && cd "$first" && TZ=Asia/Kathmandu "$script" >"$scratch/again.log" 2>&1) ||
+    { tail -n 30 "$scratch/again.log"; fail "$script failed again in $first"; }
+(
+    umask 002
+    git clone -q "$first" "$second"
+    find "$second" -exec touch -h -d '2 days ago' {} +
+)
+(umask 002 && cd "$second" && TZ=UTC "$script" >"$scratch/second.log" 2>&1) ||
     { tail -n 30 "$scratch/second.log"; fail "$script failed in $second"; }
+epoch=$later
 
 releases=()
 for dir in "$first" "$second"; do
@@ -78,10 +121,13 @@ for dir in "$first" "$second"; do
 done
 
 if ! cmp -s "${releases[@]}"; then
-    echo "The two releases differ:"
+    echo "The release made again in $first after the README-only commit and the fresh clone's differ:"
     bash "$(dirname "${BASH_SOURCE[0]}")/explain-difference.sh" "${releases[@]}" "$scratch/explain" || true
     fail "${releases[0]} and ${releases[1]} are not the same bytes"
 fi
+# The later commit's time is in the release, so the earlier one, of the same files, differs.
+! cmp -s "$scratch/earlier-release" "${releases[0]}" ||
+    fail "the release made after the README-only commit is the earlier commit's"
 
 # What they carry: the commit's time, and nothing of who built them or where.
 case $kind in

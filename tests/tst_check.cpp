@@ -27,6 +27,8 @@ private slots:
     void findings();
     void errorWhereTheWindowFails_data();
     void errorWhereTheWindowFails();
+    void nothingBeyondAListThatEndsTheStart_data();
+    void nothingBeyondAListThatEndsTheStart();
     void errorOnlyWhereAPlayerCanMeetIt_data();
     void errorOnlyWhereAPlayerCanMeetIt();
     void picturesAsTheWindowReadsThem_data();
@@ -172,10 +174,11 @@ void TestCheck::findings_data()
         {{"RAF.txt", "Spitfire,1940,GM2\r\n\r\n  \r\n"}}, {});
 
     // Errors: what a player would meet as a message or a fatal report.
-    row("no countries.txt", {{"countries.txt", null}}, {"error countries.txt"});
-    row("no years.txt", {{"years.txt", null}}, {"error years.txt"});
+    row("no countries.txt", {{"countries.txt", null}},
+        {"error countries.txt", "note countries.txt"});
+    row("no years.txt", {{"years.txt", null}}, {"error years.txt", "note years.txt"});
     row("countries.txt with an open quote", {{"countries.txt", "RAF\r\n\"VVS\r\n"}},
-        {"error countries.txt:2"});
+        {"error countries.txt:2", "note countries.txt"});
     row("country without its file", {{"countries.txt", "RAF\r\nVVS\r\n"}},
         {"error countries.txt:2"}, "\"VVS.txt\"");
     row("country file in another letter case",
@@ -266,6 +269,11 @@ void TestCheck::findings_data()
         {{"RAF.txt", "\"Spit\r\nfire \x8D\",1940,GM2\r\n"}}, {"note RAF.txt:2"}, "RAF.txt:2:6:");
     row("the same character in a UTF-8 file", {{"RAF.txt", "Spitfire \xC2\x8D,1940,GM2\r\n"}}, {});
     row("country file no country names", {{"VVS.txt", "Yak-1,1941,GM2\r\n"}}, {"note VVS.txt"});
+    row("the release's own files beside the catalogue",
+        {{"README.txt", "ZRV 1.0\r\n"}, {"LICENSE.txt", "GNU GENERAL PUBLIC LICENSE\r\n"}}, {});
+    row("a country named like a file of the release",
+        {{"countries.txt", "RAF\r\nREADME\r\n"}, {"README.txt", "Yak-1,1941,Lost\r\n"}},
+        {"error README.txt:1", "warning README.txt:1"}, "\"Lost\"");
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},
         {"note Sights/Old.bmp", "note Sights/Old.spt"});
 }
@@ -314,6 +322,63 @@ void TestCheck::errorWhereTheWindowFails()
         return f.severity == Severity::Error && (f.file == file || f.text.contains(file));
     });
     QVERIFY2(named, qPrintable(Everything(result.findings)));
+}
+
+void TestCheck::nothingBeyondAListThatEndsTheStart_data()
+{
+    QTest::addColumn<Files>("files");       // laid over a catalogue broken past its lists
+    QTest::addColumn<QStringList>("found"); // every finding, as "kind file:line"
+    QTest::addColumn<QString>("fatal");     // the list file the window's fatal report names
+
+    const QByteArray null;
+    const QByteArray openQuote = "RAF\r\n\"1941\r\n";
+    QTest::newRow("countries.txt missing")
+        << Files{{"countries.txt", null}}
+        << QStringList{"error countries.txt", "note countries.txt"} << "countries.txt";
+    QTest::newRow("countries.txt damaged")
+        << Files{{"countries.txt", openQuote}}
+        << QStringList{"error countries.txt:2", "note countries.txt"} << "countries.txt";
+    QTest::newRow("years.txt missing")
+        << Files{{"years.txt", null}} << QStringList{"error years.txt", "note years.txt"}
+        << "years.txt";
+    QTest::newRow("years.txt damaged")
+        << Files{{"years.txt", "1940\r\n\"1941\r\n"}}
+        << QStringList{"error years.txt:2", "note years.txt"} << "years.txt";
+    // Each stops a start of its own: the second once the first is mended.
+    QTest::newRow("both missing") << Files{{"countries.txt", null}, {"years.txt", null}}
+                                  << QStringList{"error countries.txt", "error years.txt",
+                                                 "note countries.txt"}
+                                  << "countries.txt";
+}
+
+// With a list file missing or damaged the window ends at start, so what it would read later,
+// broken as it is here (a sight without its files, no Nopic.bmp, a file no country names),
+// no player meets: the checker reports the list, and says that it checked nothing further.
+void TestCheck::nothingBeyondAListThatEndsTheStart()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, found);
+    QFETCH(QString, fatal);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QVERIFY(Broken::Apply(catalogue, {{"RAF.txt", "Spitfire,1940,Lost\r\nSpitfire,1941,GM2\r\n"},
+                                      {"Nopic.bmp", QByteArray()},
+                                      {"VVS.txt", "Yak-1,1941,GM2\r\n"}}));
+    QVERIFY(Broken::Apply(catalogue, files));
+
+    {
+        DialogRecorder dialogs;
+        auto* form = new Form1;
+        form->Form_Load();
+        DeleteAllForms();
+        QCOMPARE(dialogs.fatalExits(), 1);
+        QVERIFY2(dialogs.texts().last().contains(fatal), qPrintable(dialogs.texts().last()));
+    }
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QVERIFY2(Brief(result.findings) == found, qPrintable(Everything(result.findings)));
+    QCOMPARE(result.counts.records, 0);
+    QCOMPARE(ExitStatus(result), 1);
 }
 
 void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -124,19 +125,40 @@ void TestFatalReport::boxShowsNamesAsWritten()
     SetFatalExit([&](int) { ++exits; });
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+    // The box is looked for from within the event loop the report runs. Where none shows in a
+    // few seconds, every running loop is ended, so that the test fails rather than waits.
+    bool boxCame = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QMessageBox*>(widget);
+                candidate && candidate->isVisible())
+                box = candidate;
+        if (!box) {
+            if (waited.hasExpired(5000)) {
+                poll.stop();
+                QCoreApplication::exit(1);
+            }
             return;
+        }
+        poll.stop();
+        boxCame = true;
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             shown = label->text();
             format = label->textFormat();
         }
         box->done(QMessageBox::Ok);
     });
+    poll.start();
     ReportFatalFailure(nullptr, std::make_exception_ptr(failure));
+    poll.stop();
     SetFatalExit({});
 
+    QVERIFY2(boxCame, "the fatal report showed no message box");
     QCOMPARE(exits, 1);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY2(shown.startsWith(QStringLiteral("ZRV has to close.\n\nFile: ") +

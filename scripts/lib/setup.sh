@@ -31,11 +31,11 @@ ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstrea
 # lintian checks it as Debian would.
 ZRV_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
-# zrv_build DIR [CMAKE ARGS...]: configures the project in DIR unless its last configure
-# succeeded with these same arguments, then builds it. The arguments are kept in a stamp file
-# written only after a configure succeeded. Any other configure starts from a fresh cache, so
-# that neither an argument left out now nor what a failed configure cached stays behind.
-zrv_build() {
+# zrv_configure DIR [CMAKE ARGS...]: configures the project in DIR unless its last configure
+# succeeded with these same arguments. The arguments are kept in a stamp file written only
+# after a configure succeeded. Any other configure starts from a fresh cache, so that neither
+# an argument left out now nor what a failed configure cached stays behind.
+zrv_configure() {
     local dir=$1
     shift
     local stamp=$dir/zrv-configured-with wanted
@@ -46,7 +46,12 @@ zrv_build() {
         cmake --fresh -S "$ZRV_ROOT" -B "$dir" -G Ninja "$@" || return 1
         printf '%s\n' "$wanted" >"$stamp" || return 1
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# zrv_build DIR [CMAKE ARGS...]: configures the project in DIR as zrv_configure does, then
+# builds all of it.
+zrv_build() {
+    zrv_configure "$@" && cmake --build "$1" --parallel "$(nproc)"
 }
 
 # zrv_own_scratch_folder DIR: makes DIR a scratch folder of the project's commands, which they

@@ -121,20 +121,26 @@ CheckResult CatalogueCheck::run()
         for (const Entry& year : *years)
             years_->insert(year.name);
     }
-    if (countries) {
-        QSet<QString> checked;
-        for (const Entry& country : *countries) {
-            ++result_.counts.countries;
-            if (!checked.contains(country.name)) {
-                checked.insert(country.name);
-                checkCountry(country);
-            }
+    // Every other file is read only after a start that never comes.
+    if (!startFailsAt_.isEmpty()) {
+        add("start fails", Severity::Note, startFailsAt_, [] {
+            return QStringLiteral("the country files, the sights and Nopic.bmp are not checked: "
+                                  "with this list missing or damaged, ZRV ends at start, before "
+                                  "it reads any of them");
+        });
+        return std::move(result_);
+    }
+    QSet<QString> checked;
+    for (const Entry& country : *countries) {
+        ++result_.counts.countries;
+        if (!checked.contains(country.name)) {
+            checked.insert(country.name);
+            checkCountry(country);
         }
     }
     settleUnlistedRecords(); // no list showed an empty fighter
     checkPlaceholder();
-    if (countries)
-        noteUnusedFiles();
+    noteUnusedFiles();
     result_.counts.sights = sightNames_.size();
     return std::move(result_);
 }
@@ -149,6 +155,7 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     try {
         reader.emplace(path, FileRole::ListFile);
     } catch (const FileFailure& failure) {
+        startFails(fileName);
         add("list missing", Severity::Error, fileName, [&] {
             return (failure.isFileNotFound()
                         ? QStringLiteral("the file is missing") + letterCaseHint(path)
@@ -166,6 +173,7 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
             entries.append({std::move(name), reader->fieldPlace()});
         }
     } catch (const FileFailure& failure) {
+        startFails(fileName);
         add("list damaged", Severity::Error, fileName, reader->fieldPlace(), [&] {
             return (reader->fieldQuoted() ? QStringLiteral("this quoted entry has no closing quote")
                                           : failure.reason()) +
@@ -174,6 +182,12 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     }
     observeFile(*reader, fileName);
     return entries;
+}
+
+void CatalogueCheck::startFails(const QString& listFile)
+{
+    if (startFailsAt_.isEmpty())
+        startFailsAt_ = listFile;
 }
 
 void CatalogueCheck::checkCountry(const Entry& country)
@@ -460,12 +474,15 @@ void CatalogueCheck::checkPlaceholder()
 
 void CatalogueCheck::noteUnusedFiles()
 {
-    const QStringList lists = {QStringLiteral("countries.txt"), QStringLiteral("years.txt")};
+    // The lists, and the release's own files, which its read-me has unzipped beside them.
+    const QStringList notCountryFiles = {QStringLiteral("countries.txt"),
+                                         QStringLiteral("years.txt"), QStringLiteral("README.txt"),
+                                         QStringLiteral("LICENSE.txt")};
     const auto usedInOtherCase = [this](const QString& folder, const QString& name) {
         return foundInOtherCase_.contains(QFileInfo(QDir(folder), name).absoluteFilePath());
     };
     for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
-        if (!lists.contains(name) && !countryFiles_.contains(name) &&
+        if (!notCountryFiles.contains(name) && !countryFiles_.contains(name) &&
             !usedInOtherCase(layout_.DataFolder, name))
             add("unused country file", Severity::Note, name, [&] {
                 return QStringLiteral(

@@ -70,6 +70,8 @@ private:
     };
 
     std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
+    // A list file missing or damaged: ZRV ends at start, and reads no other file.
+    void startFails(const QString& listFile);
     void checkCountry(const Entry& country);
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
     void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen, bool unlisted);
@@ -113,16 +115,17 @@ private:
     FolderLayout layout_;
     bool folderFound_;
     CheckResult result_;
+    QString startFailsAt_; // the first list file that ends ZRV at start, or ""
     std::optional<QSet<QString>> years_;
-    QSet<QString> countryFiles_;  // the file names of the countries listed
+    QSet<QString> countryFiles_;      // the file names of the countries listed
     QHash<QString, bool> sightNames_; // every sight named, leading spaces dropped: checked?
-    QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
+    QString sightWithoutPreview_;     // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
-    QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
-    std::optional<QString> lastSight_; // the sight last checked, as read
+    QHash<QString, int> yearNumbers_;       // every year of a record, numbered as first seen
+    std::optional<QString> lastSight_;      // the sight last checked, as read
     std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
-    bool emptyFighterListed_ = false; // some fighter list shows an empty fighter
-    QList<UnlistedRecord> unlisted_;  // while none does
+    bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
+    QList<UnlistedRecord> unlisted_;        // while none does
     QHash<QString, QStringList> folderEntries_;
     QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
 };
