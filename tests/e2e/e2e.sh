@@ -144,6 +144,30 @@ scenario_picture_formats() {
     expect_exit 0
 }
 
+# A file size limit smaller than the sight (20 KB), set before ZRV starts (ulimit -f, in KiB): the write
+# fails with the system's reason and ZRV ends in its report, rather than vanishing by the
+# signal such a write raises. The old gunsight stays, and no other file.
+scenario_file_size_limit() {
+    write_catalogue
+    catalogue_file Sights/GM2.spt "$(printf 'GM2 sight %.0s' {1..2000})"
+    printf 'old gunsight\r\n\000' >"$E2E_SIM/gunsight.spt"
+    cp "$E2E_SIM/gunsight.spt" "$E2E_ROOT/old.spt"
+    E2E_LAUNCH=(bash -c 'ulimit -f 8 && exec "$@"' file-size-limit "${E2E_LAUNCH[@]}")
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    message_box >/dev/null
+    # The report the box shows, as the program prints it too.
+    local report
+    report=$(cat "$E2E_ROOT/zrv.log")
+    [[ $report == *"ZRV has to close."*"gunsight.spt"*"File too large"* ]] ||
+        fail "the report says: $report"
+    keys Return
+    expect_exit 1 # the fatal report's, not a signal's
+    cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display
