@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "DialogRecorder.h"
 #include "FatalReport.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
 #include "GunsightInstall.h"
@@ -259,7 +260,7 @@ void TestInstallFullDisk::keepsTheOldGunsight()
     QVERIFY2(child.ran, qPrintable(child.problem));
     const Result r = decode(child.output);
     if (!r.skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("a full tmpfs cannot be made here: ") + r.skip));
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("a full tmpfs cannot be made here: ") + r.skip);
     QVERIFY2(r.fixture.isEmpty(), qPrintable(r.fixture));
 
     QCOMPARE(r.entries, QStringList{"gunsight.spt"});
@@ -362,7 +363,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QStringList entries;
     in >> skip >> free >> room >> fatalExits >> texts >> labelShown >> installed >> entries;
     if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("a full tmpfs cannot be made here: ") + skip));
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("a full tmpfs cannot be made here: ") + skip);
     QCOMPARE(free, room);
 
     QCOMPARE(fatalExits, 1);
