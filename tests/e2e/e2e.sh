@@ -168,6 +168,40 @@ scenario_file_size_limit() {
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
+# Root loads a sight over a player's gunsight.spt, which only the player may read: it stays the
+# player's, with its group and permissions, and a new one gets the owner of the folder.
+scenario_players_gunsight_as_root() {
+    if [ "$(id -u)" != 0 ]; then
+        [ "${CI:-}" != true ] || fail "under CI this must run as root, but runs as $(id -un)"
+        echo "SKIP: only root may install over another user's file and keep its owner"
+        exit 0
+    fi
+    write_catalogue
+    printf 'old gunsight\r\n' >"$E2E_SIM/gunsight.spt"
+    chown nobody:nogroup "$E2E_SIM/gunsight.spt"
+    chmod 0640 "$E2E_SIM/gunsight.spt"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+    [ "$(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup 640" ] ||
+        fail "gunsight.spt is now $(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")"
+
+    rm "$E2E_SIM/gunsight.spt"
+    chown nobody:nogroup "$E2E_SIM"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "no new gunsight.spt"
+    keys space
+    expect_exit 0
+    [ "$(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup" ] ||
+        fail "the new gunsight.spt belongs to $(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display
