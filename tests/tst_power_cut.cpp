@@ -34,9 +34,18 @@ private slots:
     void cleanupTestCase();
     void cutKeepsOneWholeGunsight_data();
     void cutKeepsOneWholeGunsight();
+    void cutAtAnyInstantKeepsOneWholeGunsight_data();
+    void cutAtAnyInstantKeepsOneWholeGunsight();
 
 private:
     QString run(const QString& program, const QStringList& arguments);
+    // The simulator's folder as the copy of the image holds it: gunsight.spt and every entry.
+    struct AfterCut {
+        QByteArray gunsight;
+        QStringList entries;
+        QString problem;
+    };
+    AfterCut mountCopy(const QString& copy);
     QTemporaryDir root_;
     QString image_; // the filesystem's image, which the loop device writes to
     QString live_;  // where it is mounted while the installation runs
@@ -136,6 +145,25 @@ void TestPowerCut::cleanupTestCase()
         QCOMPARE(run(tool(QStringLiteral("umount")), {live_}), QString());
 }
 
+TestPowerCut::AfterCut TestPowerCut::mountCopy(const QString& copy)
+{
+    AfterCut after;
+    after.problem = run(tool(QStringLiteral("mount")),
+                        {QStringLiteral("-o"), QStringLiteral("loop"), copy, after_});
+    if (!after.problem.isEmpty())
+        return after;
+    const QString sim = after_ + QLatin1Char('/') + SimName;
+    QFile found(sim + QStringLiteral("/gunsight.spt"));
+    if (found.open(QIODevice::ReadOnly))
+        after.gunsight = found.readAll();
+    found.close();
+    after.entries =
+        QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    after.problem = run(tool(QStringLiteral("umount")), {after_});
+    QFile::remove(copy);
+    return after;
+}
+
 void TestPowerCut::cutKeepsOneWholeGunsight_data()
 {
     QTest::addColumn<int>("cutAt"); // after that many chunks are written, or AtSuccess
@@ -194,16 +222,10 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the installation failed");
     QVERIFY2(cut, "the image was not copied at the cut");
 
-    const QString mount = tool(QStringLiteral("mount"));
-    QCOMPARE(run(mount, {QStringLiteral("-o"), QStringLiteral("loop"), copy, after_}), QString());
-    const QString simAfter = after_ + QLatin1Char('/') + SimName;
-    QFile found(simAfter + QStringLiteral("/gunsight.spt"));
-    const QByteArray bytes = found.open(QIODevice::ReadOnly) ? found.readAll() : QByteArray();
-    found.close();
-    const QStringList entries = QDir(simAfter).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                         QDir::Hidden | QDir::System);
-    QCOMPARE(run(tool(QStringLiteral("umount")), {after_}), QString());
-    QFile::remove(copy);
+    const AfterCut after = mountCopy(copy);
+    QVERIFY2(after.problem.isEmpty(), qPrintable(after.problem));
+    const QByteArray& bytes = after.gunsight;
+    const QStringList& entries = after.entries;
 
     QCOMPARE(entries, QStringList{"gunsight.spt"});
     const auto describe = [&](const QByteArray& b) {
@@ -215,6 +237,69 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
     QVERIFY2(bytes == expected, qPrintable(QStringLiteral("after the cut gunsight.spt holds %1, "
                                                           "not %2")
                                                .arg(describe(bytes), describe(expected))));
+}
+
+void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight_data()
+{
+    QTest::addColumn<int>("delay"); // microseconds from the start of the installation
+    for (const int delay : {500, 3000, 6000, 9000, 12000, 15000, 18000, 40000})
+        QTest::addRow("%d microseconds into the installation", delay) << delay;
+}
+
+// The cut at an instant the installation does not choose, which falls where no hook can stop
+// it: in the sync, the read-back, the rename or the folder's sync. A cut after the installation
+// ended (and reported success) must find the new gunsight.
+void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
+{
+    QFETCH(int, delay);
+    const QString sim = live_ + QLatin1Char('/') + SimName;
+    const QString target = sim + QStringLiteral("/gunsight.spt");
+    const QString sight = root_.filePath(QStringLiteral("Big.spt"));
+    const QByteArray old = noise(20000, 1940);
+    const QByteArray fresh = noise(2 * 1024 * 1024 + 3, 1945);
+    WriteFileOrFail(sight, fresh);
+    WriteFileOrFail(target, old);
+    ::sync();
+
+    const pid_t child = ::fork();
+    QVERIFY2(child >= 0, qPrintable(systemError()));
+    if (child == 0) {
+        int status = 1;
+        try {
+            status = InstallGunsight(sight, target).isEmpty() ? 0 : 1;
+        } catch (const FileFailure&) {
+        }
+        ::_exit(status);
+    }
+    ::usleep(useconds_t(delay));
+    ::kill(child, SIGSTOP);
+    int status = 0;
+    while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const QString copy = root_.filePath(QStringLiteral("cut.img"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(image_, copy));
+    if (WIFSTOPPED(status)) {
+        ::kill(child, SIGCONT);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the installation failed");
+
+    const AfterCut after = mountCopy(copy);
+    QVERIFY2(after.problem.isEmpty(), qPrintable(after.problem));
+    QCOMPARE(after.entries, QStringList{"gunsight.spt"});
+    QVERIFY2(after.gunsight == fresh || (!succeeded && after.gunsight == old),
+             qPrintable(QStringLiteral("after a cut %1 the installation ended, gunsight.spt "
+                                       "holds %2 bytes, neither the new %3 nor the old %4")
+                            .arg(succeeded ? QStringLiteral("after") : QStringLiteral("before"))
+                            .arg(after.gunsight.size())
+                            .arg(fresh.size())
+                            .arg(old.size())));
+    qInfo("%s", succeeded               ? "cut after the installation ended"
+                : after.gunsight == old ? "cut during it: the old gunsight"
+                                        : "cut during it: the new gunsight");
 }
 
 QTEST_GUILESS_MAIN(TestPowerCut)
