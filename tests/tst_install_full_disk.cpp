@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,15 +54,6 @@ Q_DECLARE_METATYPE(Room)
 namespace
 {
 constexpr qint64 OldSize = 20000;
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 qint64 roomFor(Room room, qint64 sight)
 {
@@ -245,8 +235,8 @@ void TestInstallFullDisk::keepsTheOldGunsight()
     QVERIFY(root.isValid());
     const QString sight = root.filePath(QStringLiteral("tool/Sights/Revi.spt"));
     const QString sim = root.filePath(QStringLiteral("sim"));
-    const QByteArray old = noise(OldSize, 1940);
-    const QByteArray sightBytes = noise(size, 1944);
+    const QByteArray old = Noise(OldSize, 1940);
+    const QByteArray sightBytes = Noise(size, 1944);
     WriteFileOrFail(sight, sightBytes);
     QVERIFY(QDir().mkpath(sim));
     qint64 free = roomFor(room, size);
@@ -303,7 +293,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QVERIFY(QDir().mkpath(sim));
     const QString tool = sim + QStringLiteral("/tool");
     const QString target = sim + QStringLiteral("/gunsight.spt");
-    const QByteArray old = noise(OldSize, 1940);
+    const QByteArray old = Noise(OldSize, 1940);
 
     const ChildOutcome child = RunInChild([&] {
         QByteArray bytes;
@@ -319,7 +309,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
         WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
         WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
         WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,Revi\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), noise(size, 1944));
+        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), Noise(size, 1944));
         QImage placeholder(16, 16, QImage::Format_RGB32);
         placeholder.fill(Qt::gray);
         placeholder.save(tool + QStringLiteral("/Nopic.bmp"), "BMP");

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,15 +58,6 @@ namespace
 constexpr int AtSuccess = 0;
 constexpr qint64 ChunkSize = 64 * 1024;
 const QString SimName = QStringLiteral("European Air War");
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 QString systemError()
 {
@@ -179,8 +169,8 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
     const QString sim = live_ + QLatin1Char('/') + SimName;
     const QString target = sim + QStringLiteral("/gunsight.spt");
     const QString sight = root_.filePath(QStringLiteral("Revi.spt"));
-    const QByteArray old = noise(20000, 1940);
-    const QByteArray fresh = noise(3 * ChunkSize + 5, 1944); // four chunks
+    const QByteArray old = Noise(20000, 1940);
+    const QByteArray fresh = Noise(3 * ChunkSize + 5, 1944); // four chunks
     WriteFileOrFail(sight, fresh);
     WriteFileOrFail(target, old);
     ::sync(); // the old gunsight is on the disk, as any file long there
@@ -255,8 +245,8 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
     const QString sim = live_ + QLatin1Char('/') + SimName;
     const QString target = sim + QStringLiteral("/gunsight.spt");
     const QString sight = root_.filePath(QStringLiteral("Big.spt"));
-    const QByteArray old = noise(20000, 1940);
-    const QByteArray fresh = noise(2 * 1024 * 1024 + 3, 1945);
+    const QByteArray old = Noise(20000, 1940);
+    const QByteArray fresh = Noise(2 * 1024 * 1024 + 3, 1945);
     WriteFileOrFail(sight, fresh);
     WriteFileOrFail(target, old);
     ::sync();

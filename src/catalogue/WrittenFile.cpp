@@ -1,5 +1,6 @@
 #include "WrittenFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString LeftoverName(const QString& target, qint64 pid)
@@ -7,7 +8,11 @@ QString LeftoverName(const QString& target, qint64 pid)
     return QStringLiteral("%1.zrv-%2").arg(target, QString::number(pid));
 }
 
-qint64 LeftoverProcess(const QString& entry, const QString& target)
+namespace
+{
+
+// The process id that a folder entry of LeftoverName's form carries, or 0 for any other name.
+qint64 leftoverProcess(const QString& entry, const QString& target)
 {
     const QString prefix = QFileInfo(target).fileName() + QStringLiteral(".zrv-");
     if (!entry.startsWith(prefix) || entry.size() == prefix.size() ||
@@ -19,4 +24,19 @@ qint64 LeftoverProcess(const QString& entry, const QString& target)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return 0;
     return isNumber ? pid : 0;
+}
+
+} // namespace
+
+QStringList LeftoversOfEndedProcesses(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    QStringList paths;
+    for (const QString& entry :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const qint64 pid = leftoverProcess(entry, target);
+        if (pid > 0 && !ProcessRuns(pid))
+            paths.append(folder.filePath(entry));
+    }
+    return paths;
 }

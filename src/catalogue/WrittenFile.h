@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFile;
 class QFileDevice;
@@ -18,9 +19,12 @@ class QFileDevice;
 // The name of the new file beside `target` for the process `pid`: "gunsight.spt.zrv-1234".
 QString LeftoverName(const QString& target, qint64 pid);
 
-// The process id that a folder entry of LeftoverName's form beside `target` carries, or 0 for
-// any other name.
-qint64 LeftoverProcess(const QString& entry, const QString& target);
+// The paths of the regular files (no links) of LeftoverName's form beside `target` whose
+// process no longer runs; this process counts as ended, as it writes no new file meanwhile.
+QStringList LeftoversOfEndedProcesses(const QString& target);
+
+// Whether a process of that id runs, as far as this process can tell.
+bool ProcessRuns(qint64 pid);
 
 // Removes the files of LeftoverName's form that a crashed installation left beside `target`:
 // only regular files of that form whose process no longer runs (and, where the system has

@@ -32,13 +32,6 @@ bool keepsNoOwnersOrModes(int error)
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-bool isRunning(qint64 pid)
-{
-    if (pid == ::getpid())
-        return false; // this process writes no new file while it tidies
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
 int retryingOnInterrupt(const std::function<int()>& call)
 {
     int result;
@@ -50,16 +43,17 @@ int retryingOnInterrupt(const std::function<int()>& call)
 
 } // namespace
 
+bool ProcessRuns(qint64 pid)
+{
+    if (pid == ::getpid())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 void RemoveLeftovers(const QString& target)
 {
-    const QDir folder = QFileInfo(target).absoluteDir();
-    const QStringList entries =
-        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& entry : entries) {
-        const qint64 pid = LeftoverProcess(entry, target);
-        if (pid <= 0 || isRunning(pid))
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+    for (const QString& leftover : LeftoversOfEndedProcesses(target)) {
+        const QByteArray path = QFile::encodeName(leftover);
         // An installation holds its new file locked from its creation to its rename, also in
         // another process namespace, where its process id means another process.
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

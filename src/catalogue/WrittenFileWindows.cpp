@@ -25,10 +25,12 @@ std::wstring nativePath(const QString& path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-bool isRunning(qint64 pid)
+} // namespace
+
+bool ProcessRuns(qint64 pid)
 {
     if (pid == qint64(::GetCurrentProcessId()))
-        return false; // this process writes no new file while it tidies
+        return false;
     const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
     if (!process)
         return ::GetLastError() == ERROR_ACCESS_DENIED; // there, but another user's
@@ -38,19 +40,11 @@ bool isRunning(qint64 pid)
     return running;
 }
 
-} // namespace
-
 void RemoveLeftovers(const QString& target)
 {
-    const QDir folder = QFileInfo(target).absoluteDir();
-    const QStringList entries =
-        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& entry : entries) {
-        const qint64 pid = LeftoverProcess(entry, target);
-        // A file still open, in this or another installation, refuses to be deleted.
-        if (pid > 0 && !isRunning(pid))
-            ::DeleteFileW(nativePath(folder.filePath(entry)).c_str());
-    }
+    // A file still open, in this or another installation, refuses to be deleted.
+    for (const QString& leftover : LeftoversOfEndedProcesses(target))
+        ::DeleteFileW(nativePath(leftover).c_str());
 }
 
 QString CreateBeside(QFile& file, const QString& target, QString& name)
