@@ -144,6 +144,22 @@ scenario_picture_formats() {
     expect_exit 0
 }
 
+# What a crashed installation left beside gunsight.spt goes with the next one (its process id,
+# past any a system gives, runs nowhere); another program's file stays.
+scenario_crash_leftover_tidied() {
+    write_catalogue
+    printf 'leftover' >"$E2E_SIM/gunsight.spt.zrv-999999999"
+    printf 'another program' >"$E2E_SIM/gunsight.spt.Ab12Cd"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+    [ "$(sim_entries | LC_ALL=C sort | tr '\n' ' ')" = "gunsight.spt gunsight.spt.Ab12Cd " ] ||
+        fail "the simulator folder holds: $(sim_entries)"
+}
+
 # A file size limit smaller than the sight (20 KB), set before ZRV starts (ulimit -f, in KiB): the write
 # fails with the system's reason and ZRV ends in its report, rather than vanishing by the
 # signal such a write raises. The old gunsight stays, and no other file.
