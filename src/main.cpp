@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "Form1.h"
 #include "ProgramIdentity.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    LetWritesPastTheFileSizeLimitFail();
     QApplication app(argc, argv);
     SetProgramIdentity();
 

@@ -2,6 +2,7 @@
 #include "BrokenCatalogues.h"
 #include "CatalogueCheck.h"
 #include "DialogRecorder.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
 #include "PictureCheck.h"
@@ -624,7 +625,7 @@ void TestCheck::namesPrintedAsWritten()
 void TestCheck::findingsThatCannotBePrintedWholeFail()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full here");
+        SKIP_OR_FAIL_UNDER_CI("no /dev/full here");
     TestCatalogue catalogue;
     FillClean(catalogue);
     QProcess check;

@@ -1,3 +1,5 @@
+#include "ChildProcess.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "GunsightInstall.h"
 #include "TestCatalogue.h"
@@ -8,6 +10,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The one write of the program: a sight file copied over the simulator's gunsight.
 class TestGunsightInstall : public QObject
@@ -24,6 +32,9 @@ private slots:
     void wrongBytesReadBackKeepTheOldTarget();
     void folderInTheWayChangesNothing();
     void writeProtectedTargetIsRespected();
+    void keepsOwnerGroupAndMode_data();
+    void keepsOwnerGroupAndMode();
+    void removesOnlyItsOwnCrashLeftovers();
 
 private:
     QString source_;
@@ -36,6 +47,30 @@ private:
 namespace
 {
 const QByteArray OldGunsight = QByteArray("old gunsight\r\n\0\x1A", 16);
+// The player, when root installs: the user "nobody".
+constexpr uid_t Player = 65534;
+constexpr gid_t PlayersGroup = 65534;
+
+bool giveToPlayer(const QString& path)
+{
+    return ::chown(QFile::encodeName(path).constData(), Player, PlayersGroup) == 0;
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// The id of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 QByteArray noise(qsizetype size)
 {
@@ -208,20 +243,101 @@ void TestGunsightInstall::folderInTheWayChangesNothing()
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
+// Root may write any file: as root, the installation runs as the user whose file it is.
 void TestGunsightInstall::writeProtectedTargetIsRespected()
 {
     WriteFileOrFail(source_, "sight");
     WriteFileOrFail(target_, OldGunsight);
-    QVERIFY(QFile::setPermissions(target_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    if (QFileInfo(target_).isWritable())
-        QSKIP("this user may write any file (root), so a write-protected file cannot be made");
-    try {
-        InstallGunsight(source_, target_);
-        QFAIL("no failure");
-    } catch (const FileFailure& failure) {
-        QCOMPARE(failure.code(), FailureCode::PermissionDenied);
-    }
+    QVERIFY(setMode(target_, 0444));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QVERIFY(giveToPlayer(sim_->path()) && giveToPlayer(target_));
+    const ChildOutcome child = RunInChild([&] {
+        if (asRoot && (::setgid(PlayersGroup) != 0 || ::setuid(Player) != 0))
+            return QByteArray("this child cannot become the user nobody");
+        try {
+            InstallGunsight(source_, target_);
+            return QByteArray("installed");
+        } catch (const FileFailure& failure) {
+            return QByteArray::number(int(failure.code()));
+        }
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QCOMPARE(child.output, QByteArray::number(int(FailureCode::PermissionDenied)));
     QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::keepsOwnerGroupAndMode_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("playersFile"); // the target, or the folder for a new one, is another
+                                           // user's; root installs
+    QTest::newRow("the player's 0600 gunsight") << true << 0600 << true;
+    QTest::newRow("the player's 0640 gunsight") << true << 0640 << true;
+    QTest::newRow("no gunsight yet, in the player's folder") << false << 0 << true;
+    QTest::newRow("this user's own 0604 gunsight") << true << 0604 << false;
+}
+
+void TestGunsightInstall::keepsOwnerGroupAndMode()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(int, mode);
+    QFETCH(bool, playersFile);
+    if (playersFile && ::geteuid() != 0)
+        SKIP_OR_FAIL_UNDER_CI("only root may write another user's file and keep its owner");
+    WriteFileOrFail(source_, "sight");
+    if (targetExists) {
+        WriteFileOrFail(target_, OldGunsight);
+        QVERIFY(setMode(target_, mode_t(mode)));
+    }
+    if (playersFile)
+        QVERIFY(giveToPlayer(targetExists ? target_ : sim_->path()));
+    struct stat before {
+    };
+    QCOMPARE(::stat(QFile::encodeName(targetExists ? target_ : sim_->path()).constData(), &before),
+             0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    InstallGunsight(source_, target_);
+    struct stat after {
+    };
+    QCOMPARE(::stat(QFile::encodeName(target_).constData(), &after), 0);
+    QCOMPARE(read(target_), QByteArray("sight"));
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(int(after.st_mode & 07777), targetExists ? mode : int(0666 & ~mask));
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+// What a crashed installation may leave goes with the next one; nothing else does: not a file
+// whose process still runs or that some process holds locked, not a link, nor any other name.
+void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
+{
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString held = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString link = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString running = QStringLiteral("gunsight.spt.zrv-%1").arg(::getppid());
+    const QStringList others = {QStringLiteral("gunsight.spt.Ab12Cd"),
+                                QStringLiteral("gunsight.spt.zrv-12x"),
+                                QStringLiteral("other.spt.zrv-%1").arg(endedProcess())};
+    for (const QString& name : QStringList{crashed, held, running} + others)
+        WriteFileOrFail(sim_->filePath(name), "leftover");
+    QVERIFY(QFile::link(QStringLiteral("tool"), sim_->filePath(link)));
+    const int lock = ::open(QFile::encodeName(sim_->filePath(held)).constData(), O_RDONLY);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+
+    InstallGunsight(source_, target_);
+    ::close(lock);
+    QCOMPARE(read(target_), QByteArray("sight"));
+    QStringList kept = QStringList{"gunsight.spt", "tool", held, link, running} + others;
+    kept.sort();
+    QCOMPARE(simEntries(), kept);
 }
 
 QTEST_APPLESS_MAIN(TestGunsightInstall)

@@ -1,3 +1,4 @@
+#include "FaultSetup.h"
 #include "TestCatalogue.h"
 
 #include <QDir>
@@ -95,9 +96,10 @@ void TestInstallFaults::keepsTheOldGunsight()
     QFETCH(bool, ownedByUser);
     const bool asRoot = ::geteuid() == 0;
     if (asRoot && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("running as root without setpriv to drop to another user");
+        SKIP_OR_FAIL_UNDER_CI("running as root without setpriv (util-linux) to drop to another "
+                              "user");
     if (!asRoot && !ownedByUser)
-        QSKIP("a file of another user can only be made as root");
+        SKIP_OR_FAIL_UNDER_CI("a file of another user can only be made as root");
 
     const QString source = root_->filePath(QStringLiteral("Sights/GM2.spt"));
     const QString sim = root_->filePath(QStringLiteral("sim"));

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "DialogRecorder.h"
 #include "FatalReport.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
 #include "GunsightInstall.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,15 +54,6 @@ Q_DECLARE_METATYPE(Room)
 namespace
 {
 constexpr qint64 OldSize = 20000;
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 qint64 roomFor(Room room, qint64 sight)
 {
@@ -244,8 +235,8 @@ void TestInstallFullDisk::keepsTheOldGunsight()
     QVERIFY(root.isValid());
     const QString sight = root.filePath(QStringLiteral("tool/Sights/Revi.spt"));
     const QString sim = root.filePath(QStringLiteral("sim"));
-    const QByteArray old = noise(OldSize, 1940);
-    const QByteArray sightBytes = noise(size, 1944);
+    const QByteArray old = Noise(OldSize, 1940);
+    const QByteArray sightBytes = Noise(size, 1944);
     WriteFileOrFail(sight, sightBytes);
     QVERIFY(QDir().mkpath(sim));
     qint64 free = roomFor(room, size);
@@ -259,7 +250,7 @@ void TestInstallFullDisk::keepsTheOldGunsight()
     QVERIFY2(child.ran, qPrintable(child.problem));
     const Result r = decode(child.output);
     if (!r.skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("a full tmpfs cannot be made here: ") + r.skip));
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("a full tmpfs cannot be made here: ") + r.skip);
     QVERIFY2(r.fixture.isEmpty(), qPrintable(r.fixture));
 
     QCOMPARE(r.entries, QStringList{"gunsight.spt"});
@@ -302,7 +293,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QVERIFY(QDir().mkpath(sim));
     const QString tool = sim + QStringLiteral("/tool");
     const QString target = sim + QStringLiteral("/gunsight.spt");
-    const QByteArray old = noise(OldSize, 1940);
+    const QByteArray old = Noise(OldSize, 1940);
 
     const ChildOutcome child = RunInChild([&] {
         QByteArray bytes;
@@ -318,7 +309,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
         WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
         WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
         WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,Revi\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), noise(size, 1944));
+        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), Noise(size, 1944));
         QImage placeholder(16, 16, QImage::Format_RGB32);
         placeholder.fill(Qt::gray);
         placeholder.save(tool + QStringLiteral("/Nopic.bmp"), "BMP");
@@ -362,7 +353,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QStringList entries;
     in >> skip >> free >> room >> fatalExits >> texts >> labelShown >> installed >> entries;
     if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("a full tmpfs cannot be made here: ") + skip));
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("a full tmpfs cannot be made here: ") + skip);
     QCOMPARE(free, room);
 
     QCOMPARE(fatalExits, 1);

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace
 {
@@ -18,7 +17,7 @@ void openSource(QFile& file)
         throw OpenForReadingFailure(file, FileRole::Sight);
 }
 
-[[noreturn]] void failToOpenTarget(const QSaveFile& file, const QString& target)
+[[noreturn]] void failToOpenTarget(const QString& target, const QString& reason)
 {
     const QFileInfo info(target);
     if (info.isDir())
@@ -28,18 +27,17 @@ void openSource(QFile& file)
         throw FileFailure(FailureCode::PermissionDenied, FileRole::InstalledGunsight, target,
                           QStringLiteral("the simulator's folder or its gunsight file is "
                                          "write-protected"));
-    throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
-                      QStringLiteral("the new gunsight file cannot be written there (%1)")
-                          .arg(file.errorString()));
+    throw FileFailure(
+        FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
+        QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
 }
 
-// Ends the copy before anything replaces the target. The reason is read first: cancelling
-// puts Qt's own words in its place.
-[[noreturn]] void abandon(QSaveFile& out, FailureCode code, const QString& path, FileRole role,
-                          const QString& what, const QString& reason)
+// Ends the copy before anything replaces the target: the new file goes, the target stays.
+[[noreturn]] void abandon(QFile& out, const QString& name, FailureCode code, const QString& path,
+                          FileRole role, const QString& what, const QString& reason)
 {
     const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
-    out.cancelWriting();
+    Discard(out, name);
     throw FileFailure(code, role, path, because);
 }
 
@@ -54,30 +52,30 @@ QString systemReason(const QFileDevice& device)
     return device.error() == QFileDevice::NoError ? QString() : device.errorString();
 }
 
-void compareWithSource(QSaveFile& out, QFile& in, const QString& target)
+void compareWithSource(QFile& out, const QString& name, QFile& in, const QString& target)
 {
     const QString differs = QStringLiteral("the new gunsight file, read back, differs from the "
                                            "sight file");
     QFile written;
     if (!OpenReadBack(written, out))
-        abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be read back"), systemReason(written));
     if (!in.seek(0))
-        abandon(out, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
+        abandon(out, name, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
                 QStringLiteral("the sight file cannot be read again"), systemReason(in));
     for (;;) {
         const QByteArray want = in.read(ChunkSize);
         if (in.error() != QFileDevice::NoError)
-            abandon(out, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
+            abandon(out, name, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
                     QStringLiteral("the sight file cannot be read again"), in.errorString());
         const QByteArray got = written.read(ChunkSize);
         if (written.error() != QFileDevice::NoError)
-            abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+            abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                     QStringLiteral("the new gunsight file cannot be read back"),
                     written.errorString());
         if (want != got)
-            abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight, differs,
-                    {});
+            abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+                    differs, {});
         if (want.isEmpty())
             return;
     }
@@ -85,25 +83,30 @@ void compareWithSource(QSaveFile& out, QFile& in, const QString& target)
 
 } // namespace
 
-void InstallGunsight(const QString& source, const QString& target, const ChunkWriter& write)
+QString InstallGunsight(const QString& source, const QString& gunsight, const ChunkWriter& write)
 {
     QFile in(source);
     openSource(in);
-    QSaveFile out(target);
+    // As a rename would not: a symbolic link stays, and the file it names is replaced.
+    const QFileInfo link(gunsight);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : gunsight;
     // A rename would replace even a write-protected gunsight file; respect the protection.
-    // Unbuffered: each write reaches the system at once and fails with the system's reason,
-    // rather than inside commit(), which in Qt 6.4 renames over the target even then.
     const QFileInfo existing(target);
-    if ((existing.exists() && !existing.isDir() && !existing.isWritable()) ||
-        !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failToOpenTarget(out, target);
+    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
+        failToOpenTarget(target, {});
+    RemoveLeftovers(target);
+    QFile out;
+    QString name;
+    // Unbuffered: each write reaches the system at once and fails with the system's reason.
+    if (const QString reason = CreateBeside(out, target, name); !reason.isEmpty())
+        failToOpenTarget(target, reason);
 
     const QString writing = QStringLiteral("writing the new gunsight file failed");
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(chunk.data(), ChunkSize);
         if (n < 0)
-            abandon(out, FailureCode::DeviceIOError, source, FileRole::Sight,
+            abandon(out, name, FailureCode::DeviceIOError, source, FileRole::Sight,
                     QStringLiteral("the sight file cannot be read"), in.errorString());
         if (n == 0)
             break;
@@ -111,22 +114,29 @@ void InstallGunsight(const QString& source, const QString& target, const ChunkWr
             const QByteArrayView rest(chunk.constData() + done, n - done);
             const qint64 written = write ? write(out, rest) : writeChunk(out, rest);
             if (written <= 0 || written > rest.size())
-                abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+                abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                         writing, systemReason(out));
             done += written;
         }
     }
     if (!out.flush())
-        abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight, writing,
+        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight, writing,
                 out.errorString());
-    // commit() syncs too, but does not say when that fails.
+    if (const QString reason = KeepOwnerAndMode(out, target); !reason.isEmpty())
+        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+                QStringLiteral("the new gunsight file cannot be given the old one's owner and "
+                               "permissions"),
+                reason);
     if (const QString reason = SyncToDisk(out); !reason.isEmpty())
-        abandon(out, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
-    compareWithSource(out, in, target);
-    if (!out.commit())
+    DropCachedPages(out);
+    compareWithSource(out, name, in, target);
+    const Replacement replaced = ReplaceTarget(out, name, target);
+    if (!replaced.failure.isEmpty())
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
                           QStringLiteral("the old gunsight file could not be replaced; the "
                                          "simulator may be holding it (%1)")
-                              .arg(out.errorString()));
+                              .arg(replaced.failure));
+    return replaced.notSynced;
 }

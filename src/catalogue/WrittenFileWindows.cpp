@@ -1,19 +1,81 @@
 #include "WrittenFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 // handle() is a C runtime descriptor that Qt makes for the file's Windows handle on request.
+// Qt opens files without FILE_SHARE_DELETE, so a file that an installation holds open cannot
+// be deleted by another.
+
+namespace
+{
+
+QString lastError()
+{
+    return qt_error_string(int(::GetLastError()));
+}
+
+std::wstring nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+} // namespace
+
+bool ProcessRuns(qint64 pid)
+{
+    if (pid == qint64(::GetCurrentProcessId()))
+        return false;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return ::GetLastError() == ERROR_ACCESS_DENIED; // there, but another user's
+    DWORD status = 0;
+    const bool running = ::GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
+void RemoveLeftovers(const QString& target)
+{
+    // A file still open, in this or another installation, refuses to be deleted.
+    for (const QString& leftover : LeftoversOfEndedProcesses(target))
+        ::DeleteFileW(nativePath(leftover).c_str());
+}
+
+QString CreateBeside(QFile& file, const QString& target, QString& name)
+{
+    name = LeftoverName(target, qint64(::GetCurrentProcessId()));
+    file.setFileName(name);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        name.clear();
+        return file.errorString();
+    }
+    return {};
+}
+
+QString KeepOwnerAndMode(QFileDevice&, const QString&)
+{
+    // The new file is made by the user who replaces the old one, as Windows makes every file;
+    // a read-only gunsight file is refused before anything is written.
+    return {};
+}
 
 QString SyncToDisk(QFileDevice& written)
 {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(written.handle()));
     if (handle == INVALID_HANDLE_VALUE)
         return QStringLiteral("the file has no handle to write through");
-    return ::FlushFileBuffers(handle) ? QString() : qt_error_string(int(::GetLastError()));
+    return ::FlushFileBuffers(handle) ? QString() : lastError();
+}
+
+void DropCachedPages(QFileDevice&)
+{
+    // Windows drops no pages of a file opened through its cache: the read-back reads the cache.
 }
 
 bool OpenReadBack(QFile& reader, QFileDevice& written)
@@ -23,4 +85,25 @@ bool OpenReadBack(QFile& reader, QFileDevice& written)
     return descriptor >= 0 && ::_setmode(descriptor, _O_BINARY) != -1 &&
            reader.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
            reader.seek(0);
+}
+
+Replacement ReplaceTarget(QFile& written, const QString& name, const QString& target)
+{
+    Replacement result;
+    // Windows renames no file that is open without FILE_SHARE_DELETE.
+    written.close();
+    // Written through: the call returns once the new name is on the disk.
+    if (!::MoveFileExW(nativePath(name).c_str(), nativePath(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result.failure = lastError();
+        ::DeleteFileW(nativePath(name).c_str());
+    }
+    return result;
+}
+
+void Discard(QFile& written, const QString& name)
+{
+    written.close();
+    if (!name.isEmpty())
+        ::DeleteFileW(nativePath(name).c_str());
 }

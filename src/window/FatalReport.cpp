@@ -104,8 +104,12 @@ void SetFatalExit(FatalExit exit)
 
 void ReportFatalFailure(QWidget* parent, std::exception_ptr failure)
 {
-    AskUser({parent, QMessageBox::Critical, QStringLiteral("ZRV"), FatalReportText(failure),
-             QMessageBox::Ok, QMessageBox::Ok});
+    const QString text = FatalReportText(failure);
+    // Also where a terminal or a log shows it, for a program started from either.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    AskUser({parent, QMessageBox::Critical, QStringLiteral("ZRV"), text, QMessageBox::Ok,
+             QMessageBox::Ok});
     if (fatalExit()) {
         fatalExit()(FatalExitStatus);
         return;

@@ -242,9 +242,14 @@ void Form1::LoadPreview()
 void Form1::Command1_Click()
 {
     runHandler([this] {
-        InstallGunsight(state_.folders.sightFile(state_.CurrentSight),
-                        state_.folders.gunsightTarget());
-        Label2->setText(state_.CurrentSight + QStringLiteral(" Loaded"));
+        const QString notOnDisk = InstallGunsight(state_.folders.sightFile(state_.CurrentSight),
+                                                  state_.folders.gunsightTarget());
+        // The new gunsight is in place, but until its name is on the disk a power cut may
+        // bring back the old one: the label says no more than holds.
+        Label2->setText(state_.CurrentSight +
+                        (notOnDisk.isEmpty() ? QStringLiteral(" Loaded")
+                                             : QStringLiteral(" Loaded, not yet safe on disk")));
+        Label2->setToolTip(notOnDisk);
         Label2->show();
         Command2->show();
         Command2->setFocus();

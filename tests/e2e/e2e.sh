@@ -144,6 +144,80 @@ scenario_picture_formats() {
     expect_exit 0
 }
 
+# What a crashed installation left beside gunsight.spt goes with the next one (its process id,
+# past any a system gives, runs nowhere); another program's file stays.
+scenario_crash_leftover_tidied() {
+    write_catalogue
+    printf 'leftover' >"$E2E_SIM/gunsight.spt.zrv-999999999"
+    printf 'another program' >"$E2E_SIM/gunsight.spt.Ab12Cd"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+    [ "$(sim_entries | LC_ALL=C sort | tr '\n' ' ')" = "gunsight.spt gunsight.spt.Ab12Cd " ] ||
+        fail "the simulator folder holds: $(sim_entries)"
+}
+
+# A file size limit smaller than the sight (20 KB), set before ZRV starts (ulimit -f, in KiB): the write
+# fails with the system's reason and ZRV ends in its report, rather than vanishing by the
+# signal such a write raises. The old gunsight stays, and no other file.
+scenario_file_size_limit() {
+    write_catalogue
+    catalogue_file Sights/GM2.spt "$(printf 'GM2 sight %.0s' {1..2000})"
+    printf 'old gunsight\r\n\000' >"$E2E_SIM/gunsight.spt"
+    cp "$E2E_SIM/gunsight.spt" "$E2E_ROOT/old.spt"
+    E2E_LAUNCH=(bash -c 'ulimit -f 8 && exec "$@"' file-size-limit "${E2E_LAUNCH[@]}")
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    message_box >/dev/null
+    # The report the box shows, as the program prints it too.
+    local report
+    report=$(cat "$E2E_ROOT/zrv.log")
+    [[ $report == *"ZRV has to close."*"gunsight.spt"*"File too large"* ]] ||
+        fail "the report says: $report"
+    keys Return
+    expect_exit 1 # the fatal report's, not a signal's
+    cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+# Root loads a sight over a player's gunsight.spt, which only the player may read: it stays the
+# player's, with its group and permissions, and a new one gets the owner of the folder.
+scenario_players_gunsight_as_root() {
+    if [ "$(id -u)" != 0 ]; then
+        [ "${CI:-}" != true ] || fail "under CI this must run as root, but runs as $(id -un)"
+        echo "SKIP: only root may install over another user's file and keep its owner"
+        exit 0
+    fi
+    write_catalogue
+    printf 'old gunsight\r\n' >"$E2E_SIM/gunsight.spt"
+    chown nobody:nogroup "$E2E_SIM/gunsight.spt"
+    chmod 0640 "$E2E_SIM/gunsight.spt"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+    [ "$(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup 640" ] ||
+        fail "gunsight.spt is now $(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")"
+
+    rm "$E2E_SIM/gunsight.spt"
+    chown nobody:nogroup "$E2E_SIM"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "no new gunsight.spt"
+    keys space
+    expect_exit 0
+    [ "$(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup" ] ||
+        fail "the new gunsight.spt belongs to $(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display

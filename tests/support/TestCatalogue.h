@@ -36,3 +36,7 @@ private:
 // Writes a file or fails the test: a test's fixture that silently failed to appear would make
 // the test check something else.
 void WriteFileOrFail(const QString& path, const QByteArray& content);
+
+// Bytes of every value, the same for the same seed: a sight or gunsight no fault can pass off
+// as another.
+QByteArray Noise(qsizetype size, quint32 seed);

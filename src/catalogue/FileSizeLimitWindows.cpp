@@ -1,0 +1,5 @@
+#include "FileSizeLimit.h"
+
+void LetWritesPastTheFileSizeLimitFail()
+{
+}

@@ -1,0 +1,296 @@
+#include "FaultSetup.h"
+#include "FileFailure.h"
+#include "GunsightInstall.h"
+#include "TestCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A power cut, made as a disk meets one: the simulator's folder on an ext4 filesystem in an
+// image on a loop device, the installation run by the program's own code, and the image
+// copied at one instant of it, which is what the disk holds if the power fails then. The copy
+// is mounted as at the next start (its journal replayed) and must hold the old gunsight or the
+// new one, whole, and no other file; a copy taken the instant the installation reports
+// success must hold the new one. Root only (loop devices and mounts), in a mount namespace of
+// the test's own, so that its mounts go with it.
+class TestPowerCut : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cutKeepsOneWholeGunsight_data();
+    void cutKeepsOneWholeGunsight();
+    void cutAtAnyInstantKeepsOneWholeGunsight_data();
+    void cutAtAnyInstantKeepsOneWholeGunsight();
+
+private:
+    QString run(const QString& program, const QStringList& arguments);
+    // The simulator's folder as the copy of the image holds it: gunsight.spt and every entry.
+    struct AfterCut {
+        QByteArray gunsight;
+        QStringList entries;
+        QString problem;
+    };
+    AfterCut mountCopy(const QString& copy);
+    QTemporaryDir root_;
+    QString image_; // the filesystem's image, which the loop device writes to
+    QString live_;  // where it is mounted while the installation runs
+    QString after_; // where a copy of it is mounted, as after the cut
+    bool mounted_ = false;
+};
+
+namespace
+{
+// Success, as the player sees it: the moment "Loaded" would show.
+constexpr int AtSuccess = 0;
+constexpr qint64 ChunkSize = 64 * 1024;
+const QString SimName = QStringLiteral("European Air War");
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString tool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name,
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+} // namespace
+
+// "" when the command succeeded, else what went wrong.
+QString TestPowerCut::run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return program + QStringLiteral(": ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3")
+            .arg(program, arguments.join(QLatin1Char(' ')),
+                 QString::fromLocal8Bit(process.readAll()).trimmed());
+    return {};
+}
+
+void TestPowerCut::initTestCase()
+{
+    if (::geteuid() != 0)
+        SKIP_OR_FAIL_UNDER_CI("a loop device and mounts need root; this test runs as another "
+                              "user");
+    if (!QFile::exists(QStringLiteral("/dev/loop-control")))
+        SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
+    const QString mkfs = tool(QStringLiteral("mkfs.ext4"));
+    const QString mount = tool(QStringLiteral("mount"));
+    if (mkfs.isEmpty() || mount.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("mkfs.ext4 (e2fsprogs) or mount is not installed");
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        SKIP_OR_FAIL_UNDER_CI(
+            QStringLiteral("no mount namespace for this test (%1)").arg(systemError()));
+    QVERIFY(root_.isValid());
+    image_ = root_.filePath(QStringLiteral("disk.img"));
+    live_ = root_.filePath(QStringLiteral("live"));
+    after_ = root_.filePath(QStringLiteral("after"));
+    QVERIFY(QDir().mkpath(live_) && QDir().mkpath(after_));
+    QFile image(image_);
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(32 * 1024 * 1024));
+    image.close();
+    // Inode tables and journal made at once: no background thread writes while images are
+    // copied.
+    const QString made =
+        run(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+                   QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), image_});
+    if (!made.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no ext4 filesystem can be made: ") + made);
+    // ext4 commits its journal every 5 seconds by itself; this holds off that commit for the
+    // whole trial, so that what a cut finds depends on the installation alone, not on when the
+    // timer fires.
+    const QString attached =
+        run(mount, {QStringLiteral("-o"), QStringLiteral("loop,commit=300"), image_, live_});
+    if (!attached.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the image cannot be mounted on a loop device: ") +
+                              attached);
+    mounted_ = true;
+    QVERIFY(QDir().mkpath(live_ + QLatin1Char('/') + SimName));
+}
+
+void TestPowerCut::cleanupTestCase()
+{
+    // The loop device goes with the mount (mount's autoclear).
+    if (mounted_)
+        QCOMPARE(run(tool(QStringLiteral("umount")), {live_}), QString());
+}
+
+TestPowerCut::AfterCut TestPowerCut::mountCopy(const QString& copy)
+{
+    AfterCut after;
+    after.problem = run(tool(QStringLiteral("mount")),
+                        {QStringLiteral("-o"), QStringLiteral("loop"), copy, after_});
+    if (!after.problem.isEmpty())
+        return after;
+    const QString sim = after_ + QLatin1Char('/') + SimName;
+    QFile found(sim + QStringLiteral("/gunsight.spt"));
+    if (found.open(QIODevice::ReadOnly))
+        after.gunsight = found.readAll();
+    found.close();
+    after.entries =
+        QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    after.problem = run(tool(QStringLiteral("umount")), {after_});
+    QFile::remove(copy);
+    return after;
+}
+
+void TestPowerCut::cutKeepsOneWholeGunsight_data()
+{
+    QTest::addColumn<int>("cutAt"); // after that many chunks are written, or AtSuccess
+    for (int trial = 1; trial <= 3; ++trial)
+        QTest::addRow("the instant success is reported, trial %d", trial) << AtSuccess;
+    QTest::newRow("after the first chunk is written") << 1;
+    QTest::newRow("after the last chunk is written, before the sync") << 4;
+}
+
+void TestPowerCut::cutKeepsOneWholeGunsight()
+{
+    QFETCH(int, cutAt);
+    const QString sim = live_ + QLatin1Char('/') + SimName;
+    const QString target = sim + QStringLiteral("/gunsight.spt");
+    const QString sight = root_.filePath(QStringLiteral("Revi.spt"));
+    const QByteArray old = Noise(20000, 1940);
+    const QByteArray fresh = Noise(3 * ChunkSize + 5, 1944); // four chunks
+    WriteFileOrFail(sight, fresh);
+    WriteFileOrFail(target, old);
+    ::sync(); // the old gunsight is on the disk, as any file long there
+
+    const pid_t child = ::fork();
+    QVERIFY2(child >= 0, qPrintable(systemError()));
+    if (child == 0) {
+        int chunks = 0;
+        const ChunkWriter stopping = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+            const qint64 written = device.write(chunk.data(), chunk.size());
+            if (++chunks == cutAt)
+                ::raise(SIGSTOP);
+            return written;
+        };
+        int status = 1;
+        try {
+            if (InstallGunsight(sight, target, stopping).isEmpty()) {
+                status = 0;
+                if (cutAt == AtSuccess)
+                    ::raise(SIGSTOP);
+            }
+        } catch (const FileFailure&) {
+        }
+        ::_exit(status);
+    }
+    const QString copy = root_.filePath(QStringLiteral("cut.img"));
+    QFile::remove(copy);
+    bool cut = false;
+    int status = 0;
+    for (;;) {
+        while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        if (!WIFSTOPPED(status))
+            break;
+        // The power fails now: the disk holds what the image holds.
+        cut = QFile::copy(image_, copy);
+        ::kill(child, SIGCONT);
+    }
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the installation failed");
+    QVERIFY2(cut, "the image was not copied at the cut");
+
+    const AfterCut after = mountCopy(copy);
+    QVERIFY2(after.problem.isEmpty(), qPrintable(after.problem));
+    const QByteArray& bytes = after.gunsight;
+    const QStringList& entries = after.entries;
+
+    QCOMPARE(entries, QStringList{"gunsight.spt"});
+    const auto describe = [&](const QByteArray& b) {
+        return b == old     ? QStringLiteral("the old gunsight")
+               : b == fresh ? QStringLiteral("the new gunsight")
+                            : QStringLiteral("%1 bytes of neither").arg(b.size());
+    };
+    const QByteArray& expected = cutAt == AtSuccess ? fresh : old;
+    QVERIFY2(bytes == expected, qPrintable(QStringLiteral("after the cut gunsight.spt holds %1, "
+                                                          "not %2")
+                                               .arg(describe(bytes), describe(expected))));
+}
+
+void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight_data()
+{
+    QTest::addColumn<int>("delay"); // microseconds from the start of the installation
+    for (const int delay : {500, 3000, 6000, 9000, 12000, 15000, 18000, 40000})
+        QTest::addRow("%d microseconds into the installation", delay) << delay;
+}
+
+// The cut at an instant the installation does not choose, which falls where no hook can stop
+// it: in the sync, the read-back, the rename or the folder's sync. A cut after the installation
+// ended (and reported success) must find the new gunsight.
+void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
+{
+    QFETCH(int, delay);
+    const QString sim = live_ + QLatin1Char('/') + SimName;
+    const QString target = sim + QStringLiteral("/gunsight.spt");
+    const QString sight = root_.filePath(QStringLiteral("Big.spt"));
+    const QByteArray old = Noise(20000, 1940);
+    const QByteArray fresh = Noise(2 * 1024 * 1024 + 3, 1945);
+    WriteFileOrFail(sight, fresh);
+    WriteFileOrFail(target, old);
+    ::sync();
+
+    const pid_t child = ::fork();
+    QVERIFY2(child >= 0, qPrintable(systemError()));
+    if (child == 0) {
+        int status = 1;
+        try {
+            status = InstallGunsight(sight, target).isEmpty() ? 0 : 1;
+        } catch (const FileFailure&) {
+        }
+        ::_exit(status);
+    }
+    ::usleep(useconds_t(delay));
+    ::kill(child, SIGSTOP);
+    int status = 0;
+    while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const QString copy = root_.filePath(QStringLiteral("cut.img"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(image_, copy));
+    if (WIFSTOPPED(status)) {
+        ::kill(child, SIGCONT);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the installation failed");
+
+    const AfterCut after = mountCopy(copy);
+    QVERIFY2(after.problem.isEmpty(), qPrintable(after.problem));
+    QCOMPARE(after.entries, QStringList{"gunsight.spt"});
+    QVERIFY2(after.gunsight == fresh || (!succeeded && after.gunsight == old),
+             qPrintable(QStringLiteral("after a cut %1 the installation ended, gunsight.spt "
+                                       "holds %2 bytes, neither the new %3 nor the old %4")
+                            .arg(succeeded ? QStringLiteral("after") : QStringLiteral("before"))
+                            .arg(after.gunsight.size())
+                            .arg(fresh.size())
+                            .arg(old.size())));
+    qInfo("%s", succeeded               ? "cut after the installation ended"
+                : after.gunsight == old ? "cut during it: the old gunsight"
+                                        : "cut during it: the new gunsight");
+}
+
+QTEST_GUILESS_MAIN(TestPowerCut)
+#include "tst_power_cut.moc"
