@@ -47,7 +47,7 @@ zrv_build() {
         cmake --fresh -S "$ZRV_ROOT" -B "$dir" -G Ninja "$@" || return 1
         printf '%s\n' "$wanted" >"$stamp" || return 1
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${ZRV_JOBS:-$(nproc)}"
 }
 
 # zrv_own_scratch_folder DIR: makes DIR a scratch folder of the project's commands, which they
