@@ -12,7 +12,11 @@
 //    LINE alone is a line that ends in a lone CR or LF; every line a text names holds a field
 //    and does not come after the finding's;
 //  - the summary counts what the model reads (countries, fighters, records, sights), and its
-//    errors, warnings and notes are the findings printed and those it says it left out.
+//    errors, warnings and notes are the findings printed and those it says it left out;
+//  - the findings the model's records call for are there, no more, each of its kind in its
+//    file at its line, the first few of each kind in a file kept (expectedFindings): a record
+//    twice, a fighter split, a year not listed, an undefined byte, a sight without its file,
+//    a file no record names.
 #include "CatalogueCheck.h"
 #include "FormatModel.h"
 #include "FuzzInput.h"
@@ -20,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -276,6 +282,235 @@ CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& 
     return counts;
 }
 
+// The findings the catalogue calls for, as the model reads its files, by kind and file, each
+// as its place ("LINE" or "LINE:COLUMN", "" for the whole file) and for a record twice the
+// line of the first, in the order the files and their fields are read. Only where the model
+// knows the answer: both lists there and whole, every country's file under its own name or
+// none. Sights are left out (sightsKnown false) where a name holds a folder separator, a
+// NUL or nothing but spaces, or its file is there only in another letter case, or where a
+// record before a file's first named fighter has no fighter (whether any list shows an empty
+// fighter settles its sight later).
+struct ExpectedFindings {
+    std::map<std::pair<QString, QString>, QStringList> byKindAndFile;
+    bool sightsKnown = true;
+};
+
+QString placeText(qint64 line, qint64 column = 0)
+{
+    return column ? QStringLiteral("%1:%2").arg(line).arg(column) : QString::number(line);
+}
+
+// Whether a folder has an entry that is `name` in another letter case only.
+bool inOtherCaseOnly(const QString& folder, const QString& name)
+{
+    if (QFileInfo::exists(folder + u'/' + name))
+        return false;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System);
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
+        return entry.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool hasSeparatorOrNul(const QString& name)
+{
+    return name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0));
+}
+
+std::optional<ExpectedFindings> expectedFindings(const QString& folder,
+                                                 std::map<QString, TextFile>& files)
+{
+    const QString countriesPath = folder + QStringLiteral("/countries.txt");
+    const QString yearsPath = folder + QStringLiteral("/years.txt");
+    if (!QFileInfo(countriesPath).isFile() || !QFileInfo(yearsPath).isFile())
+        return std::nullopt;
+    const TextFile& countries = textFile(files, countriesPath);
+    const TextFile& yearsFile = textFile(files, yearsPath);
+    if (countries.reading.unclosedQuote || yearsFile.reading.unclosedQuote)
+        return std::nullopt;
+
+    ExpectedFindings e;
+    const auto expect = [&](const char* kind, const QString& file, const QString& what) {
+        e.byKindAndFile[{QLatin1String(kind), file}].append(what);
+    };
+    // Each byte Windows-1252 leaves undefined in the fields of a file read as Windows-1252.
+    const auto undefinedBytes = [&](const TextFile& f, const QString& file) {
+        if (f.reading.utf8)
+            return;
+        for (const model::Field& field : f.reading.fields) {
+            const qsizetype start = f.lines[field.place.line - 1].start + field.place.column - 1 +
+                                    (field.quoted ? 1 : 0);
+            for (qsizetype i = 0; i < field.bytes.size(); ++i) {
+                if (!model::IsUndefinedInWindows1252(static_cast<unsigned char>(field.bytes[i])))
+                    continue;
+                const qsizetype offset = start + i;
+                const auto line =
+                    std::upper_bound(f.lines.begin(), f.lines.end(), offset,
+                                     [](qsizetype o, const model::Line& l) { return o < l.start; });
+                const qint64 number = line - f.lines.begin();
+                expect("undefined byte", file, placeText(number, offset - (line - 1)->start + 1));
+            }
+        }
+    };
+    undefinedBytes(countries, QStringLiteral("countries.txt"));
+    undefinedBytes(yearsFile, QStringLiteral("years.txt"));
+    QSet<QString> years;
+    for (const model::Field& year : yearsFile.reading.fields)
+        years.insert(year.text);
+
+    QSet<QString> countryFiles;
+    QSet<QString> namedSights;
+    QSet<QString> checkedSights;
+    for (const model::Field& country : countries.reading.fields) {
+        const QString fileName = country.text + QStringLiteral(".txt");
+        if (countryFiles.contains(fileName))
+            continue;
+        countryFiles.insert(fileName);
+        if (hasSeparatorOrNul(country.text) || inOtherCaseOnly(folder, fileName))
+            return std::nullopt;
+        const QString path = folder + u'/' + fileName;
+        if (!QFileInfo(path).isFile())
+            continue;
+        const TextFile& f = textFile(files, path);
+        undefinedBytes(f, fileName);
+        const std::vector<model::Field>& fields = f.reading.fields;
+
+        QHash<QString, bool> listed; // by fighter: whether a run of it is listed yet
+        QHash<std::pair<QString, QString>, qint64> firstRecord;
+        QString previous;
+        for (std::size_t k = 0; k + 3 <= fields.size(); k += 3) {
+            const model::Field& fighter = fields[k];
+            const model::Field& year = fields[k + 1];
+            const model::Field& sight = fields[k + 2];
+            const QString at = placeText(fighter.place.line, fighter.place.column);
+            if (fighter.text != previous || k == 0) {
+                const bool listedRun = fighter.text != previous;
+                const auto seen = listed.find(fighter.text);
+                if (seen == listed.end())
+                    listed.insert(fighter.text, listedRun);
+                else if (*seen)
+                    expect("fighter split", fileName, at);
+                else
+                    *seen = true;
+                previous = fighter.text;
+            }
+            bool reached = true;
+            const auto first = firstRecord.constFind({fighter.text, year.text});
+            if (first != firstRecord.cend()) {
+                expect("record twice", fileName, at + QStringLiteral(" first %1").arg(*first));
+                reached = false;
+            } else {
+                firstRecord.insert({fighter.text, year.text}, fighter.place.line);
+            }
+            if (!years.contains(year.text)) {
+                expect("year not listed", fileName, placeText(year.place.line, year.place.column));
+                reached = false;
+            }
+
+            const QString name = sightName(sight.text);
+            namedSights.insert(name);
+            if (name.isEmpty() || hasSeparatorOrNul(name) ||
+                inOtherCaseOnly(folder + QStringLiteral("/Sights"), name + QStringLiteral(".spt")))
+                e.sightsKnown = false;
+            if (!reached || checkedSights.contains(name))
+                continue;
+            if (!listed.value(fighter.text))
+                e.sightsKnown = false;
+            checkedSights.insert(name);
+            if (!QFileInfo(folder + QStringLiteral("/Sights/") + name + QStringLiteral(".spt"))
+                     .isFile())
+                expect("sight file missing", fileName,
+                       placeText(sight.place.line, sight.place.column));
+        }
+    }
+
+    for (const QString& name : QDir(folder).entryList({"*.txt"}, QDir::Files)) {
+        if (name == u"countries.txt" || name == u"years.txt" || countryFiles.contains(name))
+            continue;
+        // A country file in another letter case returned above.
+        expect("unused country file", name, QString());
+    }
+    for (const QString& name :
+         QDir(folder + QStringLiteral("/Sights")).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
+        const QString sight = name.chopped(4);
+        if (namedSights.contains(sight))
+            continue;
+        if (std::any_of(namedSights.begin(), namedSights.end(), [&](const QString& named) {
+                return named.compare(sight, Qt::CaseInsensitive) == 0;
+            }))
+            e.sightsKnown = false;
+        expect("unused sight file", QStringLiteral("Sights/") + name, QString());
+    }
+    return e;
+}
+
+// The kind of a finding the model can call for, told by its text; "" for any other.
+QString kindOf(const Finding& f)
+{
+    const QString& t = f.text;
+    if (t.startsWith(u"a second record for ") && t.contains(u" is never used: the one at line "))
+        return QStringLiteral("record twice");
+    if (t.startsWith(u"fighter \"") && t.contains(u"\" is listed twice"))
+        return QStringLiteral("fighter split");
+    if (t.startsWith(u"year \"") &&
+        t.endsWith(u"\" is not in years.txt: this record can never be picked"))
+        return QStringLiteral("year not listed");
+    if (t.startsWith(u"the byte 0x") && t.contains(u" means nothing in Windows-1252"))
+        return QStringLiteral("undefined byte");
+    if (t.startsWith(u"sight \"") && t.contains(u"\" has no file \"Sights/"))
+        return QStringLiteral("sight file missing");
+    if (t.startsWith(u"no record names the sight "))
+        return QStringLiteral("unused sight file");
+    if (t.startsWith(u"countries.txt names no country "))
+        return QStringLiteral("unused country file");
+    return {};
+}
+
+// The kept findings of each kind in each file are the first of those the model calls for.
+void expectTheFindingsCalledFor(const CheckResult& result, const ExpectedFindings& expected)
+{
+    static const QRegularExpression firstLine(QStringLiteral("the one at line ([0-9]+) comes"));
+    const auto sightKind = [](const QString& kind) {
+        return kind == u"sight file missing" || kind == u"unused sight file";
+    };
+    std::map<std::pair<QString, QString>, QStringList> kept;
+    for (const Finding& f : result.findings.kept()) {
+        const QString kind = kindOf(f);
+        if (kind.isEmpty() || (sightKind(kind) && !expected.sightsKnown))
+            continue;
+        QString what = f.line ? placeText(f.line, f.column) : QString();
+        if (kind == u"record twice") {
+            const QRegularExpressionMatch m = firstLine.match(f.text);
+            what +=
+                QStringLiteral(" first ") + (m.hasMatch() ? m.captured(1) : QStringLiteral("?"));
+        }
+        kept[{kind, f.file}].append(what);
+    }
+    qint64 leftOut = 0;
+    std::map<std::pair<QString, QString>, QStringList> keptOfExpected;
+    for (const auto& [key, all] : expected.byKindAndFile) {
+        if (sightKind(key.first) && !expected.sightsKnown)
+            continue;
+        keptOfExpected[key] =
+            all.first(qMin(all.size(), qsizetype(FindingList::KeptPerKindAndFile)));
+        leftOut += all.size() - keptOfExpected[key].size();
+    }
+    if (kept != keptOfExpected) {
+        QString report = QStringLiteral("the findings differ from those the records call for:");
+        const auto list = [&](const char* what,
+                              const std::map<std::pair<QString, QString>, QStringList>& m) {
+            report += QStringLiteral("\n %1:").arg(QLatin1String(what));
+            for (const auto& [key, places] : m)
+                report += QStringLiteral("\n  %1 in %2: %3")
+                              .arg(key.first, key.second, places.join(QStringLiteral(", ")));
+        };
+        list("kept", kept);
+        list("called for", keptOfExpected);
+        Expect(false, qPrintable(report));
+    }
+    Expect(result.findings.leftOut() >= leftOut,
+           "fewer findings left out than the records call for beyond the limit");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -359,5 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the summary counts other findings than those printed");
     ExpectSame(n(5) + n(6) + n(7), printed[0] + printed[1] + printed[2] + leftOut,
                "the findings of the summary, printed and left out");
+    if (const auto expected = expectedFindings(folder, files))
+        expectTheFindingsCalledFor(result, *expected);
     return 0;
 }

@@ -35,6 +35,10 @@ private slots:
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
+    void findingsKeptPerKindAndFile_data();
+    void findingsKeptPerKindAndFile();
+    void recordsTwiceWhateverTheYearsOfAFighter();
+    void countsASplitFighterOnce();
     void exitStatus_data();
     void exitStatus();
     void namesPrintedAsWritten_data();
@@ -265,6 +269,12 @@ void TestCheck::findings_data()
         {"note RAF.txt:1"}, "2 lines end");
     row("byte Windows-1252 leaves undefined", {{"RAF.txt", "Spitfire \x8D,1940,GM2\r\n"}},
         {"note RAF.txt:1"}, "0x8D");
+    row("every byte Windows-1252 leaves undefined, and their neighbours",
+        {{"RAF.txt", "Spitfire \x80\x81\x8C\x8D\x8E\x8F\x90\x91\x9C\x9D\x9E,1940,GM2\r\n"}},
+        {"note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:1"},
+        "RAF.txt:1:11: note: the byte 0x81 means nothing in Windows-1252");
+    row("byte Windows-1252 leaves undefined in a quoted field",
+        {{"RAF.txt", "\"Spit \x9D\",1940,GM2\r\n"}}, {"note RAF.txt:1"}, "RAF.txt:1:7:");
     // Found by fuzzing: the byte's line was the field's, not the one the quoted line end began.
     row("byte Windows-1252 leaves undefined after a quoted line end",
         {{"RAF.txt", "\"Spit\r\nfire \x8D\",1940,GM2\r\n"}}, {"note RAF.txt:2"}, "RAF.txt:2:6:");
@@ -277,6 +287,14 @@ void TestCheck::findings_data()
         {"error README.txt:1", "warning README.txt:1"}, "\"Lost\"");
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},
         {"note Sights/Old.bmp", "note Sights/Old.spt"});
+    // A sight's file name drops the spaces its name starts with: its files are in use.
+    row("sight named with leading spaces",
+        {{"RAF.txt", "Spitfire,1940,\"  GM2\"\r\nSpitfire,1941,\"  GM2\"\r\n"}}, {});
+    row("sight with leading spaces of a record never used",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2\r\nSpitfire,1940,\" K-14\"\r\n"},
+         {"Sights/K-14.spt", "SPT"},
+         {"Sights/K-14.bmp", SavedPicture("BMP")}},
+        {"warning RAF.txt:3"});
 }
 
 void TestCheck::findings()
@@ -523,6 +541,106 @@ void TestCheck::repeatedFindingsAreCountedNotKept()
     QCOMPARE(result.findings.kept().size(), FindingList::KeptPerKindAndFile);
     QVERIFY(FormatSummary(result).contains(
         QStringLiteral("%1 not shown").arg(2 * FindingList::KeptPerKindAndFile - 1)));
+}
+
+void TestCheck::findingsKeptPerKindAndFile_data()
+{
+    QTest::addColumn<int>("repeats");
+    const int kept = FindingList::KeptPerKindAndFile;
+    for (int repeats : {1, kept - 1, kept, kept + 1, 2 * kept + 1})
+        QTest::addRow("%d of each kind in each file", repeats) << repeats;
+}
+
+// The first few findings of a kind in a file are kept: as many of each kind in two files,
+// and of another kind in one of them, each kept up to the limit.
+void TestCheck::findingsKeptPerKindAndFile()
+{
+    QFETCH(int, repeats);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QByteArray twice = "Spitfire,1940,GM2\r\n";
+    QByteArray unlisted;
+    for (int i = 0; i < repeats; ++i) {
+        twice += "Spitfire,1940,GM2\r\n";
+        unlisted += "Hurricane," + QByteArray::number(2000 + i) + ",GM2\r\n";
+    }
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\nVVS\r\n");
+    catalogue.write(QStringLiteral("RAF.txt"), twice + unlisted);
+    catalogue.write(QStringLiteral("VVS.txt"), twice);
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QMap<QString, int> keptByFileAndKind;
+    for (const Finding& f : result.findings.kept())
+        ++keptByFileAndKind[f.file + (f.text.contains(u"years.txt") ? " year" : " twice")];
+    const int kept = qMin(repeats, FindingList::KeptPerKindAndFile);
+    const QMap<QString, int> expected{
+        {"RAF.txt twice", kept}, {"RAF.txt year", kept}, {"VVS.txt twice", kept}};
+    QCOMPARE(keptByFileAndKind, expected);
+    QCOMPARE(result.findings.count(Severity::Warning), 3 * repeats);
+    QCOMPARE(result.findings.leftOut(), 3 * (repeats - kept));
+}
+
+// A fighter's years are looked up one way while it has few and another once it has many:
+// a record repeated after every count of years, of the first, middle and last year seen, in
+// two files, each its own.
+void TestCheck::recordsTwiceWhateverTheYearsOfAFighter()
+{
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QByteArray years;
+    for (int year = 1900; year < 2000; ++year)
+        years += QByteArray::number(year) + "\r\n";
+    catalogue.write(QStringLiteral("years.txt"), years);
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\nVVS\r\n");
+    for (int count = 1; count <= 70; ++count) {
+        QByteArray records;
+        for (int i = 0; i < count; ++i)
+            records += "Spitfire," + QByteArray::number(1900 + i) + ",GM2\r\n";
+        QStringList expected;
+        QStringList firstLines;
+        int line = count;
+        for (int again : {0, count / 2, count - 1}) {
+            records += "Spitfire," + QByteArray::number(1900 + again) + ",GM2\r\n";
+            expected << QStringLiteral("warning %2:") + QString::number(++line);
+            firstLines << QStringLiteral("the one at line %1 ").arg(again + 1);
+        }
+        // A year after the repeats is still new.
+        records += "Spitfire," + QByteArray::number(1900 + count) + ",GM2\r\n";
+        catalogue.write(QStringLiteral("RAF.txt"), records);
+        catalogue.write(QStringLiteral("VVS.txt"), "Yak-1,1999,GM2\r\n" + records);
+
+        const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+        QStringList all;
+        for (const QString& file : {"RAF.txt", "VVS.txt"})
+            for (const QString& finding : expected)
+                all << finding.arg(file);
+        for (int i = 3; i < 6; ++i) // VVS.txt's records come one line later
+            all[i] = all[i].section(u':', 0, 0) + u':' +
+                     QString::number(all[i].section(u':', 1).toInt() + 1);
+        const QString everything = Everything(result.findings);
+        QVERIFY2(Brief(result.findings) == all,
+                 qPrintable(QStringLiteral("%1 years:\n").arg(count) + everything));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(result.findings.kept().at(i).text.contains(firstLines.at(i)),
+                     qPrintable(everything));
+            QVERIFY2(result.findings.kept().at(3 + i).text.contains(
+                         QStringLiteral("the one at line %1 ")
+                             .arg(firstLines.at(i).section(u' ', 4, 4).toInt() + 1)),
+                     qPrintable(everything));
+        }
+    }
+}
+
+void TestCheck::countsASplitFighterOnce()
+{
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    catalogue.write(QStringLiteral("RAF.txt"), "Spitfire,1940,GM2\r\nHurricane,1940,GM2\r\n"
+                                               "Spitfire,1941,GM2\r\nHurricane,1941,GM2\r\n");
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QCOMPARE(result.counts.fighters, 2);
+    QCOMPARE(result.counts.records, 4);
+    QCOMPARE(Brief(result.findings), (QStringList{"warning RAF.txt:3", "warning RAF.txt:4"}));
 }
 
 void TestCheck::exitStatus_data()

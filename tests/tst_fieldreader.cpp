@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
 class TestFieldReader : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,10 @@ private slots:
     void decodes_data();
     void decodes();
     void decodesWindows1252AsIcuDoes();
+    void judgesUtf8ByRfc3629_data();
+    void judgesUtf8ByRfc3629();
+    void judgesTheEncodingFromTheWholeFile();
+    void findsBytesOutsideAsciiAnywhereInAField();
     void failsToOpen_data();
     void failsToOpen();
     void readsFieldsAcrossItsBuffer();
@@ -26,6 +33,7 @@ private slots:
     void placesFields();
     void placesFieldsAcrossItsBuffer();
     void findsEachSeparatorWhereverItFalls();
+    void tellsTextAfterAQuoteClosingAtABuffersEnd();
 
 private:
     QString fixture(const QByteArray& content);
@@ -114,6 +122,12 @@ void TestFieldReader::decodes_data()
         << QByteArray("\xC3\xA9,\xE9") << QStringLiteral("Ã©");
     QTest::newRow("UTF-8 cut short at the end")
         << QByteArray("\xC3\xA9,\xC3") << QStringLiteral("Ã©");
+    // A byte-order mark marks UTF-8 only in a file that is UTF-8 throughout; in any other its
+    // bytes are the first field's first three characters.
+    QTest::newRow("byte-order mark of a Windows-1252 file")
+        << QByteArray("\xEF\xBB\xBFRAF,\xE9") << QStringLiteral("ï»¿RAF");
+    QTest::newRow("byte-order mark of a Windows-1252 file, quoted field")
+        << QByteArray("\xEF\xBB\xBF\"RAF\",\xE9") << QStringLiteral("ï»¿\"RAF\"");
 }
 
 void TestFieldReader::decodes()
@@ -123,20 +137,149 @@ void TestFieldReader::decodes()
     QTEST(reader.ReadField(), "expected");
 }
 
-// The reader's own table must agree with the code page as ICU knows it, byte for byte.
+namespace
+{
+// Every byte as ICU's converter for Windows-1252 decodes it, one at a time.
+QString IcuWindows1252(QByteArrayView bytes)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-1252", &error);
+    if (U_FAILURE(error))
+        qFatal("ICU has no Windows-1252: %s", u_errorName(error));
+    QString text;
+    for (const char byte : bytes) {
+        UChar out[4];
+        error = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        const int32_t n = ucnv_toUChars(converter, out, 4, &byte, 1, &error);
+        if (U_FAILURE(error) || n != 1)
+            qFatal("ICU decodes the byte 0x%x as %d characters", byte & 0xFF, int(n));
+        text += QChar(char16_t(out[0]));
+    }
+    ucnv_close(converter);
+    return text;
+}
+} // namespace
+
+// The reader's own table must agree with the code page as ICU knows it, byte for byte; the
+// five bytes the code page leaves undefined are those ICU decodes to a control character
+// above ASCII, and no other character of the checker's is taken for one of them.
 void TestFieldReader::decodesWindows1252AsIcuDoes()
 {
-    QStringDecoder icu("windows-1252");
-    if (!icu.isValid())
-        QSKIP("this Qt has no ICU to compare with");
     QByteArray every(256, Qt::Uninitialized);
     for (int b = 0; b < 256; ++b)
         every[b] = char(b);
-    const QString expected = icu.decode(every);
+    const QString expected = IcuWindows1252(every);
     QCOMPARE(expected.size(), 256);
     const QString decoded = DecodeWindows1252(every);
-    for (int b = 0; b < 256; ++b)
+    QString undefinedByIcu;
+    for (int b = 0; b < 256; ++b) {
         QVERIFY2(decoded[b] == expected[b], qPrintable(QString::number(b, 16)));
+        if (b >= 0x80 && u_charType(expected[b].unicode()) == U_CONTROL_CHAR)
+            undefinedByIcu += expected[b];
+    }
+    QCOMPARE(undefinedByIcu, QStringLiteral("\u0081\u008D\u008F\u0090\u009D"));
+    for (int c = 0; c <= 0xFFFF; ++c)
+        QVERIFY2(IsUndefinedInWindows1252(QChar(char16_t(c))) == undefinedByIcu.contains(QChar(c)),
+                 qPrintable(QString::number(c, 16)));
+}
+
+void TestFieldReader::judgesUtf8ByRfc3629_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<bool>("utf8");
+    auto row = [](const char* name, const QByteArray& sequence, bool utf8) {
+        QTest::newRow(name) << sequence << utf8;
+    };
+    // The bounds of each length and of the surrogates, just inside and just outside.
+    row("U+0080, the first of two bytes", "\xC2\x80", true);
+    row("U+07FF, the last of two bytes", "\xDF\xBF", true);
+    row("U+0800, the first of three bytes", "\xE0\xA0\x80", true);
+    row("U+D7FF, before the surrogates", "\xED\x9F\xBF", true);
+    row("U+E000, after the surrogates", "\xEE\x80\x80", true);
+    row("U+FFFF", "\xEF\xBF\xBF", true);
+    row("U+10000, the first of four bytes", "\xF0\x90\x80\x80", true);
+    row("U+10FFFF, the last code point", "\xF4\x8F\xBF\xBF", true);
+    row("overlong two bytes, C0", "\xC0\xAF", false);
+    row("overlong two bytes, C1", "\xC1\xBF", false);
+    row("overlong three bytes", "\xE0\x9F\xBF", false);
+    row("overlong four bytes", "\xF0\x8F\xBF\xBF", false);
+    row("surrogate U+D800", "\xED\xA0\x80", false);
+    row("surrogate U+DFFF", "\xED\xBF\xBF", false);
+    row("past U+10FFFF, F4 90", "\xF4\x90\x80\x80", false);
+    row("past U+10FFFF, F5", "\xF5\x80\x80\x80", false);
+    row("FF", "\xFF", false);
+    row("lone continuation byte", "\x80", false);
+    row("two bytes cut short", "\xC3", false);
+    row("three bytes cut short", "\xE2\x82", false);
+    row("four bytes cut short", "\xF0\x9F\x98", false);
+    row("cut short before ASCII", "\xE2\x82z", false);
+}
+
+// A file is UTF-8 only when every sequence in it is well formed: the first field, "é" in
+// UTF-8, shows which way the reader went.
+void TestFieldReader::judgesUtf8ByRfc3629()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(bool, utf8);
+    for (const QByteArray& content : {"\xC3\xA9," + sequence, "\xC3\xA9,\"" + sequence + "\"\r\n",
+                                      "\xC3\xA9,x" + sequence + ",y"}) {
+        FieldReader reader(fixture(content), FileRole::CountryFile);
+        QCOMPARE(reader.ReadField(), utf8 ? QStringLiteral("é") : QStringLiteral("Ã©"));
+        QCOMPARE(reader.decodesUtf8(), utf8);
+        const QString second = reader.ReadField();
+        const QByteArray bytes = content.sliced(3).replace('"', "").replace("\r\n", "");
+        QCOMPARE(second, utf8 ? QString::fromUtf8(bytes.first(
+                                    bytes.indexOf(',') < 0 ? bytes.size() : bytes.indexOf(',')))
+                              : IcuWindows1252(bytes.first(
+                                    bytes.indexOf(',') < 0 ? bytes.size() : bytes.indexOf(','))));
+    }
+}
+
+// The encoding is the whole file's: one byte that is not UTF-8, buffers after the first
+// letter outside ASCII, makes every field Windows-1252, the first one too.
+void TestFieldReader::judgesTheEncodingFromTheWholeFile()
+{
+    const qsizetype size = FieldReader::BufferSize;
+    for (qsizetype distance : {size - 4, size - 3, size, 3 * size + 1, qsizetype(300000)}) {
+        const QByteArray content = "\xC3\xA9," + QByteArray(distance, 'a') + ",\xE9\r\n";
+        FieldReader reader(fixture(content), FileRole::CountryFile);
+        QCOMPARE(reader.ReadField(), QStringLiteral("Ã©"));
+        QVERIFY(!reader.decodesUtf8());
+        QCOMPARE(reader.ReadField(), QString(distance, u'a'));
+        QCOMPARE(reader.ReadField(), QStringLiteral("é"));
+        QVERIFY(reader.AtEnd());
+
+        // The same file in UTF-8 throughout, its mark at the start.
+        FieldReader utf8(fixture("\xEF\xBB\xBF\xC3\xA9," + QByteArray(distance, 'a') + ",\xC3\xA9"),
+                         FileRole::CountryFile);
+        QCOMPARE(utf8.ReadField(), QStringLiteral("é"));
+        QVERIFY(utf8.decodesUtf8());
+        QCOMPARE(utf8.ReadField(), QString(distance, u'a'));
+        QCOMPARE(utf8.ReadField(), QStringLiteral("é"));
+    }
+}
+
+// Fields are judged ASCII eight bytes at a time: one letter outside ASCII in any position of
+// any word, the last short one included, must still be decoded.
+void TestFieldReader::findsBytesOutsideAsciiAnywhereInAField()
+{
+    for (const char letter : {'\xE9', '\x80'}) {
+        QByteArray content;
+        QStringList expected;
+        for (int length = 1; length <= 33; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QByteArray field(length, 'a');
+                field[at] = letter;
+                content += field + (at % 2 ? "\r\n" : ",");
+                expected << IcuWindows1252(field);
+            }
+        }
+        expected << QString(); // the comma at the end promises one more
+        const NameList list = ReadNameList(fixture(content));
+        QVERIFY(!list.failure);
+        QCOMPARE(list.entries, expected);
+    }
 }
 
 void TestFieldReader::failsToOpen_data()
@@ -310,6 +453,33 @@ void TestFieldReader::findsEachSeparatorWhereverItFalls()
     QCOMPARE(read, fields);
     QCOMPARE(readPlaces, places);
     QCOMPARE(reader.lineEnds().crlf, 3 * 40);
+}
+
+// Whether text follows a closing quote must not depend on where the buffer ends: the quote
+// closing on its last byte, or the first, or around them.
+void TestFieldReader::tellsTextAfterAQuoteClosingAtABuffersEnd()
+{
+    const qsizetype size = FieldReader::BufferSize;
+    for (qsizetype at = qMax(size - 4, qsizetype(1)); at <= 2 * size + 2; ++at) {
+        if (at > size + 2 && at < 2 * size - 2)
+            continue;
+        // The closing quote at file offset `at`.
+        const QByteArray value(at - 1, 'q');
+        for (const QByteArray& after : {QByteArray(), QByteArray("x"), QByteArray("  ")}) {
+            for (const QByteArray& end : {QByteArray(","), QByteArray("\r\n"), QByteArray()}) {
+                const QByteArray content =
+                    '"' + value + '"' + after + end + (end.isEmpty() ? "" : "z");
+                FieldReader reader(fixture(content), FileRole::CountryFile);
+                QCOMPARE(reader.ReadField(), QString::fromLatin1(value));
+                QVERIFY2(reader.fieldHadTextAfterQuote() == !after.isEmpty(),
+                         qPrintable(QStringLiteral("quote at %1, then \"%2\"")
+                                        .arg(at)
+                                        .arg(QString::fromLatin1(after + end))));
+                if (!end.isEmpty())
+                    QCOMPARE(reader.ReadField(), QStringLiteral("z"));
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFieldReader)

@@ -23,7 +23,8 @@ zrv_need_packages() {
         "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
+# libicu-dev: the unit tests hold the Windows-1252 table to ICU's.
+ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation libicu-dev)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
 # the desktop entry's and the AppStream metadata's validators.
 ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
@@ -51,7 +52,7 @@ zrv_configure() {
 # zrv_build DIR [CMAKE ARGS...]: configures the project in DIR as zrv_configure does, then
 # builds all of it.
 zrv_build() {
-    zrv_configure "$@" && cmake --build "$1" --parallel "$(nproc)"
+    zrv_configure "$@" && cmake --build "$1" --parallel "${ZRV_JOBS:-$(nproc)}"
 }
 
 # zrv_own_scratch_folder DIR: makes DIR a scratch folder of the project's commands, which they
@@ -147,5 +148,25 @@ zrv_publish() {
     cp "$file" "$dist/" && (
         cd "$dist" && shopt -s nullglob &&
             sha256sum zrv-*-windows-x64.zip zrv_*.deb >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS
+    )
+}
+
+# zrv_ctest DIR [CTEST ARGS...]: runs the tests of the build in DIR, each process bounded to
+# ZRV_TEST_MEMORY_MB (default 2048; the largest test needs about 150), so that a fault that
+# makes a test grow ends in its failure, not in a machine out of memory. A plain build is
+# bounded by RLIMIT_DATA; AddressSanitizer reserves terabytes of shadow memory, which any
+# such limit refuses, so a sanitizer build is bounded by the sanitizer's own watch on the
+# resident memory (hard_rss_limit_mb), which ends the process with a report.
+zrv_ctest() {
+    local dir=$1 mb=${ZRV_TEST_MEMORY_MB:-2048}
+    shift
+    (
+        cd "$dir" || exit 1
+        if grep -q '^ZRV_SANITIZE:BOOL=ON$' CMakeCache.txt; then
+            export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=$mb
+        else
+            ulimit -d $((mb * 1024)) || exit 1
+        fi
+        ctest "$@"
     )
 }
