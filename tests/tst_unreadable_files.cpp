@@ -2,6 +2,8 @@
 #include "CountryFile.h"
 #include "FatalReport.h"
 #include "FileFailure.h"
+#include "FileLookup.h"
+#include "FolderLayout.h"
 #include "GunsightInstall.h"
 #include "NameList.h"
 #include "PreviewPicture.h"
@@ -10,6 +12,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,9 +22,10 @@
 
 // A file that is there but cannot be opened is unreadable, for the system's reason, and never
 // reported as missing: the code "file does not exist" stays for files that are not there,
-// which the window tells apart ("Country file not found!"). Two real faults: no read
-// permission, with the reading done as the user "nobody" when the test runs as root (root
-// reads any file), and a folder standing where the file should be.
+// which the window tells apart ("Country file not found!"). Real faults: no read permission,
+// a folder on the way that may not be searched (the file is then hidden, not missing), with
+// the finding and reading done as the user "nobody" when the test runs as root (root reads
+// any file), and a folder standing where the file should be.
 class TestUnreadableFiles : public QObject
 {
     Q_OBJECT
@@ -32,13 +36,20 @@ private slots:
 
 namespace
 {
-enum class Fault { NoReadPermission, FolderInItsPlace, NoFile };
+enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
 constexpr uid_t Nobody = 65534;
 
-// Reads the file as the program reads a file of that role; the failure, or none.
-std::optional<FileFailure> readAs(FileRole role, const QString& path, const QString& scratch)
+// Finds and reads the file as the window finds and reads a file of that role; the failure, or
+// none.
+std::optional<FileFailure> readAs(FileRole role, const QString& name, const QString& tool,
+                                  const QString& scratch)
 {
     try {
+        const FolderLayout folders = DeriveFolders(tool, u'/');
+        const bool inSights = name.startsWith(QStringLiteral("Sights/"));
+        const QString path =
+            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path
+                     : FindCatalogueFile(folders, name, role).path;
         switch (role) {
         case FileRole::ListFile:
             return ReadNameList(path).failure;
@@ -87,6 +98,7 @@ void TestUnreadableFiles::reportedAsUnreadable_data()
     const std::pair<Fault, const char*> faults[] = {
         {Fault::NoReadPermission, "no read permission"},
         {Fault::FolderInItsPlace, "a folder in its place"},
+        {Fault::FolderNotSearchable, "a folder on the way without search permission"},
         {Fault::NoFile, "no file, as a control"},
     };
     for (const auto& [role, name, what] : files)
@@ -117,6 +129,11 @@ void TestUnreadableFiles::reportedAsUnreadable()
     case Fault::FolderInItsPlace:
         QVERIFY(QDir().mkpath(path));
         break;
+    case Fault::FolderNotSearchable:
+        // Its name can be listed, but nothing in it can be looked at.
+        WriteFileOrFail(path, "Spitfire,1940,GM2\r\n");
+        QVERIFY(setMode(QFileInfo(path).absolutePath(), 0644));
+        break;
     case Fault::NoFile:
         break;
     }
@@ -130,13 +147,15 @@ void TestUnreadableFiles::reportedAsUnreadable()
             out << QStringLiteral("cannot become the user nobody");
             return bytes;
         }
-        const std::optional<FileFailure> failure = readAs(role, path, sim);
+        const std::optional<FileFailure> failure = readAs(role, name, tool, sim);
         out << QString() << bool(failure);
         if (failure)
             out << int(failure->code()) << int(failure->role()) << failure->reason()
                 << FatalReportText(*failure);
         return bytes;
     });
+    if (fault == Fault::FolderNotSearchable)
+        QVERIFY(setMode(QFileInfo(path).absolutePath(), 0755)); // so that it can be removed
     QVERIFY2(child.ran, qPrintable(child.problem));
     QDataStream in(child.output);
     QString problem;
@@ -160,9 +179,9 @@ void TestUnreadableFiles::reportedAsUnreadable()
     QVERIFY2(!report.contains(QStringLiteral("does not exist")) &&
                  !report.contains(QStringLiteral("missing")),
              qPrintable(report));
-    const QString because = fault == Fault::NoReadPermission
-                                ? QStringLiteral("cannot be read (Permission denied)")
-                                : QStringLiteral("cannot be read (file to open is a directory)");
+    const QString because = fault == Fault::FolderInItsPlace
+                                ? QStringLiteral("cannot be read (a folder stands in its place)")
+                                : QStringLiteral("cannot be read (Permission denied)");
     QVERIFY2(reason.contains(because), qPrintable(reason));
 }
 

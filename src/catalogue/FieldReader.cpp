@@ -1,5 +1,6 @@
 #include "FieldReader.h"
 
+#include "FileLookup.h"
 #include "Windows1252.h"
 
 #include <QtEndian>
@@ -99,8 +100,7 @@ bool isAscii(const char* data, qsizetype size)
 
 FieldReader::FieldReader(const QString& path, FileRole role) : path_(path), role_(role), file_(path)
 {
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw OpenForReadingFailure(file_, role_);
+    OpenForReading(file_, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())
