@@ -3,6 +3,7 @@
 #include "FindingList.h"
 
 #include "FieldReader.h"
+#include "FileLookup.h"
 #include "FolderLayout.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ private:
         FieldReader::Place at, sightAt;
     };
 
-    std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
+    std::optional<QList<Entry>> readList(const QString& fileName);
     void checkCountry(const Entry& country);
     void checkRecords(FieldReader& reader, const QString& fileName, const QString& country);
     void checkRecord(const QString& fileName, const Record& r, FighterSeen& seen, bool unlisted);
@@ -89,12 +90,8 @@ private:
     void observeFile(const FieldReader& reader, const QString& fileName);
     void checkName(const QString& name, const QString& what, const QString& fileName,
                    FieldReader::Place at);
-    // The entry of the path's folder whose name differs from the path's only in letter case.
-    QString entryInOtherCase(const QString& path);
-    // "" or, when the file is missing, a hint at a file whose name differs in letter case.
-    QString letterCaseHint(const QString& path);
-    void checkLetterCase(const QString& path, const QString& fileName, FindingList::Kind kind,
-                         const QString& referrer, FieldReader::Place at);
+    void noteLetterCase(const FoundFile& found, const QString& fileName, FindingList::Kind kind,
+                        const QString& referrer, FieldReader::Place at);
     const QStringList& folderEntries(const QString& folder);
 
     // The text is made only for a finding that is kept.
@@ -114,15 +111,15 @@ private:
     bool folderFound_;
     CheckResult result_;
     std::optional<QSet<QString>> years_;
-    QSet<QString> countryFiles_;  // the file names of the countries listed
+    QSet<QString> countryFiles_;      // the file names of the countries listed
     QHash<QString, bool> sightNames_; // every sight named, leading spaces dropped: checked?
-    QString sightWithoutPreview_; // the first sight named whose preview cannot be shown
+    QString sightWithoutPreview_;     // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;
-    QHash<QString, int> yearNumbers_; // every year of a record, numbered as first seen
-    std::optional<QString> lastSight_; // the sight last checked, as read
+    QHash<QString, int> yearNumbers_;       // every year of a record, numbered as first seen
+    std::optional<QString> lastSight_;      // the sight last checked, as read
     std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
-    bool emptyFighterListed_ = false; // some fighter list shows an empty fighter
-    QList<UnlistedRecord> unlisted_;  // while none does
+    bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
+    QList<UnlistedRecord> unlisted_;        // while none does
     QHash<QString, QStringList> folderEntries_;
-    QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
+    QSet<QString> foundInOtherCase_; // files found under a name that differs in letter case
 };
