@@ -1,3 +1,4 @@
+#include "CatalogueCheck.h"
 #include "ChildProcess.h"
 #include "CountryFile.h"
 #include "FatalReport.h"
@@ -32,6 +33,7 @@ class TestUnreadableFiles : public QObject
 private slots:
     void reportedAsUnreadable_data();
     void reportedAsUnreadable();
+    void checkerCallsItUnreadable();
 };
 
 namespace
@@ -183,6 +185,48 @@ void TestUnreadableFiles::reportedAsUnreadable()
                                 ? QStringLiteral("cannot be read (a folder stands in its place)")
                                 : QStringLiteral("cannot be read (Permission denied)");
     QVERIFY2(reason.contains(because), qPrintable(reason));
+}
+
+// zrv-check, run as a player would run it, says the same of a sight behind a folder that may
+// not be searched: it cannot be read, for the system's reason; it is not missing.
+void TestUnreadableFiles::checkerCallsItUnreadable()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString tool = root.filePath(QStringLiteral("tool"));
+    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    for (const QString& folder : {root.path(), tool})
+        QVERIFY(setMode(folder, 0755));
+    QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0644));
+
+    const bool asRoot = ::geteuid() == 0;
+    const ChildOutcome child = RunInChild([&] {
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            return QByteArray("cannot become the user nobody");
+        QStringList errors;
+        const CheckResult result = CheckCatalogue(tool);
+        for (const Finding& f : result.findings.kept())
+            if (f.severity == Severity::Error)
+                errors.append(f.file + u':' + QString::number(f.line) + u' ' + f.text);
+        return errors.join(u'\n').toUtf8();
+    });
+    QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0755)); // so that it can be removed
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    // The placeholder is left out, so the preview's failure has an error of its own.
+    const QString all = QString::fromUtf8(child.output);
+    const QStringList found = all.split(u'\n').filter(QStringLiteral("RAF.txt:"));
+    QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("RAF.txt:1 ")),
+             qPrintable(all));
+    const QString& errors = found.first();
+    QVERIFY2(errors.contains(QStringLiteral("cannot be read (Permission denied)")),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("missing")) &&
+                 !errors.contains(QStringLiteral("has no file \"Sights/GM2.spt\":")),
+             qPrintable(errors));
 }
 
 QTEST_APPLESS_MAIN(TestUnreadableFiles)
