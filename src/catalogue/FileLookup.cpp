@@ -200,9 +200,24 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
 
 QString FindGunsightTarget(const FolderLayout& folders)
 {
-    return locate(folders.SimFolder, {QStringLiteral("gunsight.spt")}, Seek::InstallTarget,
-                  FileRole::InstalledGunsight, folders.gunsightTarget())
-        .path;
+    const QString name = QStringLiteral("gunsight.spt");
+    const QString shown = folders.gunsightTarget();
+    const FoundFile found =
+        locate(folders.SimFolder, {name}, Seek::InstallTarget, FileRole::InstalledGunsight, shown);
+    if (StatusOf(found.path).kind == FileStatus::Missing)
+        return found.path;
+    // A system that ignores letter case itself opens "GUNSIGHT.SPT" as "gunsight.spt", and a
+    // rename would then give it the new name: the name it has is read from the folder.
+    QString reason;
+    const std::optional<QStringList> names = FolderNames(folders.SimFolder, reason);
+    if (!names)
+        refuse(FileRole::InstalledGunsight, shown, reason);
+    if (names->contains(name))
+        return joined(folders.SimFolder, name);
+    for (const QString& entry : *names)
+        if (SameNameIgnoringCase(entry, name))
+            return joined(folders.SimFolder, entry);
+    return found.path;
 }
 
 void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)

@@ -1,4 +1,4 @@
 # The end-to-end scenarios, played by the Linux program (tests/) and by the Windows one under
 # Wine (tests/windows/).
 set(ZRV_E2E_SCENARIOS install missing-years missing-country reset-after-install damaged-preview
-    picture-formats)
+    picture-formats file-names checker-file-names)

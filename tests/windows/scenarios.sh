@@ -7,13 +7,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
 
-# report_text: the text of the message box at hand, which Windows' message boxes copy on
-# Ctrl+C; Wine hands the clipboard on to X.
-report_text() {
-    keys ctrl+c
-    xclip -o -selection clipboard 2>/dev/null
-}
-
 # load_fails_and_keeps_old_gunsight PROBLEM: a failed installation, the fatal report naming
 # gunsight.spt and the problem, the old gunsight.spt byte for byte, and no other file.
 load_fails_and_keeps_old_gunsight() {
