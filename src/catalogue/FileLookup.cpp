@@ -160,7 +160,6 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
         return found;
     }
     requireRegularFile(status, role, shown);
-    found.size = status.size;
     return found;
 }
 

@@ -26,7 +26,6 @@ struct FolderLayout;
 struct FoundFile {
     QString path;
     bool exactName = true; // false: some part was found only by ignoring letter case
-    qint64 size = 0;
 };
 
 // `name` within `folder`; throws FileFailure for `role`, its path `folder` + "/" + `name`.

@@ -17,7 +17,6 @@ struct FileStatus {
         Refused, // the system would not say, for `reason` (a folder on the way not searchable)
     };
     Kind kind = Missing;
-    qint64 size = 0;
     QString reason; // for Refused: the system's words; for Other: what it is
 };
 

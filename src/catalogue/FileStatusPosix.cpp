@@ -23,18 +23,18 @@ FileStatus StatusOf(const QString& path)
         const int error = errno;
         // Only these two mean that nothing is there; any other refusal hides what is.
         if (error == ENOENT || error == ENOTDIR)
-            return {FileStatus::Missing, 0, {}};
-        return {FileStatus::Refused, 0, systemReason(error)};
+            return {FileStatus::Missing, {}};
+        return {FileStatus::Refused, systemReason(error)};
     }
     if (S_ISREG(st.st_mode))
-        return {FileStatus::RegularFile, qint64(st.st_size), {}};
+        return {FileStatus::RegularFile, {}};
     if (S_ISDIR(st.st_mode))
-        return {FileStatus::Folder, 0, {}};
+        return {FileStatus::Folder, {}};
     const char* what = S_ISFIFO(st.st_mode)                         ? "a FIFO"
                        : S_ISSOCK(st.st_mode)                       ? "a socket"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                     : "no ordinary file";
-    return {FileStatus::Other, 0, QString::fromLatin1(what)};
+    return {FileStatus::Other, QString::fromLatin1(what)};
 }
 
 std::optional<QStringList> FolderNames(const QString& folder, QString& reason)

@@ -32,13 +32,13 @@ FileStatus StatusOf(const QString& path)
     if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         if (meansMissing(error))
-            return {FileStatus::Missing, 0, {}};
-        return {FileStatus::Refused, 0, systemReason(error)};
+            return {FileStatus::Missing, {}};
+        return {FileStatus::Refused, systemReason(error)};
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return {FileStatus::Folder, 0, {}};
+        return {FileStatus::Folder, {}};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
-        return {FileStatus::Other, 0, QStringLiteral("a device")};
+        return {FileStatus::Other, QStringLiteral("a device")};
     // Opened without asking for any access, which waits for nothing, to ask what it is: a
     // name such as "CON" or "NUL" is a device in every folder, and a pipe is no disk file.
     const HANDLE handle =
@@ -48,12 +48,11 @@ FileStatus StatusOf(const QString& path)
         const DWORD type = GetFileType(handle);
         CloseHandle(handle);
         if (type == FILE_TYPE_PIPE)
-            return {FileStatus::Other, 0, QStringLiteral("a FIFO")};
+            return {FileStatus::Other, QStringLiteral("a FIFO")};
         if (type != FILE_TYPE_DISK)
-            return {FileStatus::Other, 0, QStringLiteral("a device")};
+            return {FileStatus::Other, QStringLiteral("a device")};
     }
-    const qint64 size = (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return {FileStatus::RegularFile, size, {}};
+    return {FileStatus::RegularFile, {}};
 }
 
 std::optional<QStringList> FolderNames(const QString& folder, QString& reason)
