@@ -183,6 +183,9 @@ void TestCheck::findings_data()
     row("country file in another letter case",
         {{"countries.txt", "RAF\r\nvvs\r\n"}, {"VVS.txt", "Yak-1,1941,GM2\r\n"}},
         {"note countries.txt:2"}, "found as \"VVS.txt\"");
+    row("findings in a country file found in another letter case name the file",
+        {{"countries.txt", "RAF\r\nvvs\r\n"}, {"VVS.txt", "Yak-1,1941\r\n"}},
+        {"note countries.txt:2", "error VVS.txt:1"});
     row("record cut short", {{"RAF.txt", "Spitfire,1940,GM2\r\nHurricane,1940\r\n"}},
         {"error RAF.txt:2"}, "Country file may be corrupted!");
     row("open quote in a country file",

@@ -178,9 +178,12 @@ void CatalogueCheck::checkCountry(const Entry& country)
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
 
     std::optional<FieldReader> reader;
+    QString foundName; // the file's own name, which its findings name
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::CountryFile);
         reader.emplace(found.path, FileRole::CountryFile);
+        foundName =
+            QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
         noteLetterCase(found, fileName, "letter case country file", countriesFile, country.place);
     } catch (const FileFailure& failure) {
         if (missingOrRefused(failure))
@@ -201,8 +204,8 @@ void CatalogueCheck::checkCountry(const Entry& country)
             });
         return;
     }
-    checkRecords(*reader, fileName, country.name);
-    observeFile(*reader, fileName);
+    checkRecords(*reader, foundName, country.name);
+    observeFile(*reader, foundName);
 }
 
 void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,

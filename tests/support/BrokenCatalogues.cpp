@@ -124,7 +124,8 @@ QList<Catalogue> Catalogues()
          .files = Files{{"raf.txt", MovedFrom("RAF.txt")}},
          .road = hurricane1939Road,
          .installed = "GM2",
-         .checked = QStringList{"note countries.txt:1"}},
+         // Its findings name the file by its own name.
+         .checked = QStringList{"note countries.txt:1", "warning raf.txt:4", "warning raf.txt:5"}},
         {.name = "two sight files differing only in letter case, neither exact",
          .files = Files{{"RAF.txt", hurricane1939("Gm2")}, {"Sights/gm2.spt", "another GM2"}},
          .road = hurricane1939Road,
