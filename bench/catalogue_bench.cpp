@@ -196,9 +196,9 @@ void CheckDemo(benchmark::State& state)
 // One pick of the window, year to Load Gunsight, less the picture's decoding and the copy:
 // the country file searched, then the preview, the sight file and the gunsight file's folder
 // looked at, each file opened and released. The files are found as the window finds them, or
-// opened by the names as written, as they were before files were found as Windows finds them;
-// where every name is exact, the two cost the same. `otherCase`: the country file and the
-// sight's files are named in another letter case, so that their folders are listed.
+// opened by the names as written: where every name is exact, finding them adds one look at
+// each file and lists no folder. `otherCase`: the country file and the sight's files are named
+// in another letter case, so that their folders are listed.
 void pick(benchmark::State& state, bool found, bool otherCase)
 {
     static QTemporaryDir folder;

@@ -119,8 +119,9 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
     return found.isEmpty() ? QString() : found.first();
 }
 
+// `exists`, for an install target: whether there is an entry of that name.
 FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, FileRole role,
-                 const QString& shown)
+                 const QString& shown, bool* exists = nullptr)
 {
     FoundFile found;
     found.path = folder;
@@ -157,6 +158,8 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
             refuse(role, shown, status.reason);
         if (status.kind == FileStatus::Missing)
             found.exactName = true; // written under the name as given
+        if (exists)
+            *exists = status.kind != FileStatus::Missing;
         return found;
     }
     requireRegularFile(status, role, shown);
@@ -199,24 +202,14 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
 
 QString FindGunsightTarget(const FolderLayout& folders)
 {
-    const QString name = QStringLiteral("gunsight.spt");
-    const QString shown = folders.gunsightTarget();
+    bool exists = false;
     const FoundFile found =
-        locate(folders.SimFolder, {name}, Seek::InstallTarget, FileRole::InstalledGunsight, shown);
-    if (StatusOf(found.path).kind == FileStatus::Missing)
+        locate(folders.SimFolder, {QStringLiteral("gunsight.spt")}, Seek::InstallTarget,
+               FileRole::InstalledGunsight, folders.gunsightTarget(), &exists);
+    if (!exists)
         return found.path;
-    // A system that ignores letter case itself opens "GUNSIGHT.SPT" as "gunsight.spt", and a
-    // rename would then give it the new name: the name it has is read from the folder.
-    QString reason;
-    const std::optional<QStringList> names = FolderNames(folders.SimFolder, reason);
-    if (!names)
-        refuse(FileRole::InstalledGunsight, shown, reason);
-    if (names->contains(name))
-        return joined(folders.SimFolder, name);
-    for (const QString& entry : *names)
-        if (SameNameIgnoringCase(entry, name))
-            return joined(folders.SimFolder, entry);
-    return found.path;
+    // Written under the name the file has: a rename under the name asked for would rename it.
+    return joined(folders.SimFolder, NameInFolder(found.path));
 }
 
 void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)

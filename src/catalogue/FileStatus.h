@@ -25,3 +25,7 @@ FileStatus StatusOf(const QString& path);
 // The names in a folder, "." and ".." left out; nullopt with the system's reason when the
 // folder cannot be listed.
 std::optional<QStringList> FolderNames(const QString& folder, QString& reason);
+
+// The name the entry at `path` has in its folder: where the system itself ignores letter case
+// (Windows), it opens "GUNSIGHT.SPT" when asked for "gunsight.spt".
+QString NameInFolder(const QString& path);

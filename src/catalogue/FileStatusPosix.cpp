@@ -61,3 +61,9 @@ std::optional<QStringList> FolderNames(const QString& folder, QString& reason)
     }
     return names;
 }
+
+QString NameInFolder(const QString& path)
+{
+    // Asked by its exact name, a case-sensitive system finds only that name.
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}

@@ -1,6 +1,7 @@
 #include "FileStatus.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <windows.h>
 
@@ -78,4 +79,15 @@ std::optional<QStringList> FolderNames(const QString& folder, QString& reason)
         return std::nullopt;
     }
     return names;
+}
+
+QString NameInFolder(const QString& path)
+{
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(native.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return QFileInfo(path).fileName();
+    FindClose(search);
+    return QString::fromWCharArray(found.cFileName);
 }
