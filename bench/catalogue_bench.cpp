@@ -6,10 +6,13 @@
 #include "CountryFile.h"
 #include "CountryFileMaker.h"
 #include "FieldReader.h"
+#include "FileLookup.h"
+#include "FolderLayout.h"
 #include "NameList.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -190,6 +193,77 @@ void CheckDemo(benchmark::State& state)
     }
 }
 
+// One pick of the window, year to Load Gunsight, less the picture's decoding and the copy:
+// the country file searched, then the preview, the sight file and the gunsight file's folder
+// looked at, each file opened and released. The files are found as the window finds them, or
+// opened by the names as written: where every name is exact, finding them adds one look at
+// each file and lists no folder. `otherCase`: the country file and the sight's files are named
+// in another letter case, so that their folders are listed.
+void pick(benchmark::State& state, bool found, bool otherCase)
+{
+    static QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("tool"));
+    if (!QFileInfo::exists(tool)) {
+        QDir().mkpath(tool + QStringLiteral("/Sights"));
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile file(tool + u'/' + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+        };
+        QByteArray records;
+        for (int i = 0; i < 200; ++i) // about the size of a real country's file
+            records += "Fighter " + QByteArray::number(i) + ",1940,Sight " + QByteArray::number(i) +
+                       "\r\n";
+        write(QStringLiteral("RAF.txt"), records);
+        for (int i = 0; i < 400; ++i) // a Sights folder as full as a large pack's
+            for (const char* extension : {".spt", ".bmp"})
+                write(QStringLiteral("Sights/Sight %1%2").arg(i).arg(QLatin1String(extension)),
+                      "SPT");
+        write(QStringLiteral("../gunsight.spt"), "old");
+    }
+    const FolderLayout folders = DeriveFolders(tool);
+    const QString country = otherCase ? QStringLiteral("raf") : QStringLiteral("RAF");
+    const QString fighter = QStringLiteral("Fighter 199");
+    const auto open = [&](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("a file of the pick cannot be opened");
+    };
+    for (auto _ : state) {
+        if (!found) {
+            const std::optional<QString> sight =
+                FindSight(folders.countryFile(country), fighter, QStringLiteral("1940"));
+            open(folders.sightPicture(*sight));
+            open(folders.sightFile(*sight));
+            benchmark::DoNotOptimize(QFileInfo::exists(folders.gunsightTarget()));
+            continue;
+        }
+        const std::optional<QString> sight = FindSight(
+            FindCatalogueFile(folders, country + QStringLiteral(".txt"), FileRole::CountryFile)
+                .path,
+            fighter, QStringLiteral("1940"));
+        const QString name = otherCase ? sight->toLower() : *sight;
+        open(FindSightFile(folders, name, QStringLiteral(".bmp"), FileRole::Preview).path);
+        open(FindSightFile(folders, name, QStringLiteral(".spt"), FileRole::Sight).path);
+        benchmark::DoNotOptimize(FindGunsightTarget(folders));
+    }
+}
+
+void PickByNamesAsWritten(benchmark::State& state)
+{
+    pick(state, false, false);
+}
+
+void PickFoundAsWindowsFinds(benchmark::State& state)
+{
+    pick(state, true, false);
+}
+
+void PickFoundInOtherCase(benchmark::State& state)
+{
+    pick(state, true, true);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (std::int64_t size : Sizes)
@@ -205,6 +279,18 @@ BENCHMARK(SightOnLastRecord)->Apply(sizes);
 BENCHMARK(Check)->Apply(sizes);
 BENCHMARK(CheckRepeated)->Arg(Sizes[3])->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CheckDemo)->Unit(benchmark::kMillisecond);
+BENCHMARK(PickByNamesAsWritten)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(PickFoundAsWindowsFinds)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(PickFoundInOtherCase)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps each run's speed and time beside printing it, for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter

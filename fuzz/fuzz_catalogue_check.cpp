@@ -106,10 +106,11 @@ struct Catalogue {
     }
 };
 
-// A name that makes one file in the catalogue folder here.
+// A name that makes one file in the catalogue folder here: "\\" separates folders too.
 bool usableFileName(const QString& name)
 {
-    return !name.contains(u'/') && !name.contains(QChar(0)) && name.toUtf8().size() < 200;
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) &&
+           name.toUtf8().size() < 200;
 }
 
 QString otherCase(const QString& name)
@@ -250,6 +251,27 @@ void expectPlaceInside(const Finding& finding, const TextFile& f)
 }
 
 // The counts the summary gives, as the model reads the catalogue.
+// The country file as Windows finds it: by its exact name, else the one file whose name differs
+// only in letter case, each UTF-16 unit compared by its simple upper case; "" when there is
+// none, or more than one.
+QString countryFileFound(const QString& folder, const QString& name)
+{
+    const QString exact = folder + u'/' + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const auto upper = [](const QString& text) {
+        QString result = text;
+        for (QChar& c : result)
+            c = c.toUpper();
+        return result;
+    };
+    QStringList same;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.size() == name.size() && upper(entry) == upper(name))
+            same.append(entry);
+    return same.size() == 1 ? folder + u'/' + same.first() : QString();
+}
+
 CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& files)
 {
     CatalogueCounts counts;
@@ -269,8 +291,8 @@ CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& 
         if (checked.contains(country.text))
             continue;
         checked.insert(country.text);
-        const QString path = folder + u'/' + country.text + QStringLiteral(".txt");
-        if (QFile file(path); !file.open(QIODevice::ReadOnly))
+        const QString path = countryFileFound(folder, country.text + QStringLiteral(".txt"));
+        if (QFile file(path); path.isEmpty() || !file.open(QIODevice::ReadOnly))
             continue;
         const model::Country read = model::ReadCountry(textFile(files, path).reading);
         counts.records += qint64(read.records.size());

@@ -52,9 +52,10 @@ void TestBrokenCatalogues::endsInItsMessage_data()
     QTest::addColumn<QString>("fatal");        // a file name the fatal report names, or empty
     QTest::addColumn<QString>("installed");    // the sight installed, or empty
     QTest::addColumn<QString>("problem");      // what the fatal report says, or empty
+    QTest::addColumn<QString>("target");       // the gunsight file's name afterwards
     for (const Broken::Catalogue& c : Broken::Catalogues())
         QTest::newRow(c.name) << c.files << c.road << c.messages << c.fatal << c.installed
-                              << c.problem;
+                              << c.problem << c.target;
 }
 
 void TestBrokenCatalogues::endsInItsMessage()
@@ -64,7 +65,9 @@ void TestBrokenCatalogues::endsInItsMessage()
     QFETCH(QString, fatal);
     QFETCH(QString, installed);
     QFETCH(QString, problem);
+    QFETCH(QString, target);
     QVERIFY(Broken::Apply(*catalogue_, files));
+    const QStringList simFolder = catalogue_->simFolderEntries();
 
     DialogRecorder dialogs;
     auto* form = new Form1;
@@ -88,10 +91,13 @@ void TestBrokenCatalogues::endsInItsMessage()
     }
     QTEST(messages, "messages");
 
-    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
-    QFile target(catalogue_->gunsightTarget());
-    QVERIFY(target.open(QIODevice::ReadOnly));
-    QCOMPARE(target.readAll(), installed.isEmpty() ? OldGunsight : Sample::SightContent(installed));
+    // One gunsight file, under the name it had.
+    QCOMPARE(catalogue_->simFolderEntries(), simFolder);
+    QVERIFY2(simFolder.contains(target), qPrintable(simFolder.join(u' ')));
+    QFile gunsight(catalogue_->simFolder() + u'/' + target);
+    QVERIFY(gunsight.open(QIODevice::ReadOnly));
+    QCOMPARE(gunsight.readAll(),
+             installed.isEmpty() ? OldGunsight : Sample::SightContent(installed));
 }
 
 QTEST_MAIN(TestBrokenCatalogues)

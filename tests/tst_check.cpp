@@ -30,6 +30,8 @@ private slots:
     void errorWhereTheWindowFails();
     void nothingBeyondAListThatEndsTheStart_data();
     void nothingBeyondAListThatEndsTheStart();
+    void findsFilesAsTheWindowDoes_data();
+    void findsFilesAsTheWindowDoes();
     void errorOnlyWhereAPlayerCanMeetIt_data();
     void errorOnlyWhereAPlayerCanMeetIt();
     void picturesAsTheWindowReadsThem_data();
@@ -188,7 +190,10 @@ void TestCheck::findings_data()
         {"error countries.txt:2"}, "\"VVS.txt\"");
     row("country file in another letter case",
         {{"countries.txt", "RAF\r\nvvs\r\n"}, {"VVS.txt", "Yak-1,1941,GM2\r\n"}},
-        {"error countries.txt:2", "note VVS.txt"}, "there is \"VVS.txt\"");
+        {"note countries.txt:2"}, "found as \"VVS.txt\"");
+    row("findings in a country file found in another letter case name the file",
+        {{"countries.txt", "RAF\r\nvvs\r\n"}, {"VVS.txt", "Yak-1,1941\r\n"}},
+        {"note countries.txt:2", "error VVS.txt:1"});
     row("record cut short", {{"RAF.txt", "Spitfire,1940,GM2\r\nHurricane,1940\r\n"}},
         {"error RAF.txt:2"}, "Country file may be corrupted!");
     row("open quote in a country file",
@@ -199,7 +204,7 @@ void TestCheck::findings_data()
          {"Sights/K-14.bmp", SavedPicture("BMP")}},
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
-        {"error RAF.txt:2", "warning RAF.txt:2"}, "there is \"GM2.spt\"");
+        {"note RAF.txt:2", "note RAF.txt:2"}, "found as \"Sights/GM2.spt\"");
     // Found by fuzzing: the first record's empty sight was taken for the sight before it.
     row("first record with an empty sight",
         {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}},
@@ -241,21 +246,21 @@ void TestCheck::findings_data()
     row("country name with a character Windows refuses",
         {{"countries.txt", "RAF\r\nVVS?\r\n"}, {"VVS?.txt", "Yak-1,1941,GM2\r\n"}},
         {"warning countries.txt:2"}, "'?'");
-    row("sight name with a path separator",
+    row("sight in a subfolder",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,old/GM2\r\n"},
          {"Sights/old/GM2.spt", "SPT"},
          {"Sights/old/GM2.bmp", SavedPicture("BMP")}},
-        {"warning RAF.txt:2"}, "path separator");
+        {});
     // Found by fuzzing: printed as they are, its line ends broke the finding into three lines.
     row("sight name with line ends, printed on one line",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,\"K\r\n14\"\r\n"}},
         {"warning RAF.txt:2", "error RAF.txt:2", "warning RAF.txt:2"},
         "sight \"K\\r\\n14\" has no file \"Sights/K\\r\\n14.spt\"");
-    row("sight name with ..",
+    row("sight name with .. inside a part",
         {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2..old\r\n"},
          {"Sights/GM2..old.spt", "SPT"},
          {"Sights/GM2..old.bmp", SavedPicture("BMP")}},
-        {"warning RAF.txt:2"}, "\"..\"");
+        {});
 
     // Notes: what other readers may read differently, and what nothing uses.
     row("blank line between records",
@@ -398,6 +403,33 @@ void TestCheck::nothingBeyondAListThatEndsTheStart()
     QVERIFY2(Brief(result.findings) == found, qPrintable(Everything(result.findings)));
     QCOMPARE(result.counts.records, 0);
     QCOMPARE(ExitStatus(result), 1);
+}
+
+void TestCheck::findsFilesAsTheWindowDoes_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("added"); // the findings beyond the sample catalogue's
+    for (const Broken::Catalogue& c : Broken::Catalogues())
+        if (c.checked)
+            QTest::newRow(c.name) << c.files << *c.checked;
+}
+
+// The window's table of file names run through the checker: a file the window finds by
+// ignoring letter case is a note, one it refuses an error where a player meets it.
+void TestCheck::findsFilesAsTheWindowDoes()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, added);
+    TestCatalogue catalogue;
+    Sample::Fill(catalogue);
+    QStringList found = Brief(CheckCatalogue(catalogue.dataFolder()).findings);
+    QVERIFY(Broken::Apply(catalogue, files));
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QStringList beyond = Brief(result.findings);
+    for (const QString& finding : std::as_const(found))
+        beyond.removeOne(finding);
+    QVERIFY2(beyond == added, qPrintable(beyond.join(u", ") + u'\n' + Everything(result.findings)));
 }
 
 void TestCheck::errorOnlyWhereAPlayerCanMeetIt_data()

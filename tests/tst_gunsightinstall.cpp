@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ private slots:
     void copiesByteForByte_data();
     void copiesByteForByte();
     void missingSourceChangesNothing();
+    void unfitSourceChangesNothing_data();
+    void unfitSourceChangesNothing();
     void failedWriteKeepsTheOldTarget_data();
     void failedWriteKeepsTheOldTarget();
     void shortWritesAreRetried();
@@ -112,7 +115,6 @@ void TestGunsightInstall::copiesByteForByte_data()
     const QByteArray textModeBytes(awkward, sizeof awkward - 1);
     QTest::newRow("CR, LF, NUL, Ctrl-Z, new target") << textModeBytes << false;
     QTest::newRow("CR, LF, NUL, Ctrl-Z over an old target") << textModeBytes << true;
-    QTest::newRow("empty sight file over an old target") << QByteArray() << true;
     QTest::newRow("a chunk and one byte") << noise(64 * 1024 + 1) << true;
     QTest::newRow("several megabytes") << noise(5 * 1024 * 1024 + 17) << true;
 }
@@ -146,6 +148,44 @@ void TestGunsightInstall::missingSourceChangesNothing()
     }
     QCOMPARE(read(target_), OldGunsight);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt"}));
+}
+
+void TestGunsightInstall::unfitSourceChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the sight file's path
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty file") << "empty"
+                                << "the sight file is empty";
+    // Opening a FIFO would wait for a writer that never comes.
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO, not a regular file";
+    // Copying it would fill the simulator's disk.
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "it is a device, not a regular file";
+}
+
+void TestGunsightInstall::unfitSourceChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    WriteFileOrFail(target_, OldGunsight);
+    QVERIFY(QDir().mkpath(QFileInfo(source_).absolutePath()));
+    if (kind == u"empty")
+        WriteFileOrFail(source_, {});
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(source_).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source_));
+    try {
+        InstallGunsight(source_, target_);
+        QFAIL("no failure");
+    } catch (const FileFailure& failure) {
+        QVERIFY(!failure.isFileNotFound());
+        QCOMPARE(failure.path(), source_);
+        QVERIFY2(failure.reason().contains(reason), qPrintable(failure.reason()));
+    }
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
 void TestGunsightInstall::failedWriteKeepsTheOldTarget_data()

@@ -1,7 +1,10 @@
+#include "CatalogueCheck.h"
 #include "ChildProcess.h"
 #include "CountryFile.h"
 #include "FatalReport.h"
 #include "FileFailure.h"
+#include "FileLookup.h"
+#include "FolderLayout.h"
 #include "GunsightInstall.h"
 #include "NameList.h"
 #include "PreviewPicture.h"
@@ -10,6 +13,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,26 +23,35 @@
 
 // A file that is there but cannot be opened is unreadable, for the system's reason, and never
 // reported as missing: the code "file does not exist" stays for files that are not there,
-// which the window tells apart ("Country file not found!"). Two real faults: no read
-// permission, with the reading done as the user "nobody" when the test runs as root (root
-// reads any file), and a folder standing where the file should be.
+// which the window tells apart ("Country file not found!"). Real faults: no read permission,
+// a folder on the way that may not be searched (the file is then hidden, not missing), with
+// the finding and reading done as the user "nobody" when the test runs as root (root reads
+// any file), and a folder standing where the file should be.
 class TestUnreadableFiles : public QObject
 {
     Q_OBJECT
 private slots:
     void reportedAsUnreadable_data();
     void reportedAsUnreadable();
+    void checkerCallsItUnreadable();
 };
 
 namespace
 {
-enum class Fault { NoReadPermission, FolderInItsPlace, NoFile };
+enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
 constexpr uid_t Nobody = 65534;
 
-// Reads the file as the program reads a file of that role; the failure, or none.
-std::optional<FileFailure> readAs(FileRole role, const QString& path, const QString& scratch)
+// Finds and reads the file as the window finds and reads a file of that role; the failure, or
+// none.
+std::optional<FileFailure> readAs(FileRole role, const QString& name, const QString& tool,
+                                  const QString& scratch)
 {
     try {
+        const FolderLayout folders = DeriveFolders(tool, u'/');
+        const bool inSights = name.startsWith(QStringLiteral("Sights/"));
+        const QString path =
+            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path
+                     : FindCatalogueFile(folders, name, role).path;
         switch (role) {
         case FileRole::ListFile:
             return ReadNameList(path).failure;
@@ -87,6 +100,7 @@ void TestUnreadableFiles::reportedAsUnreadable_data()
     const std::pair<Fault, const char*> faults[] = {
         {Fault::NoReadPermission, "no read permission"},
         {Fault::FolderInItsPlace, "a folder in its place"},
+        {Fault::FolderNotSearchable, "a folder on the way without search permission"},
         {Fault::NoFile, "no file, as a control"},
     };
     for (const auto& [role, name, what] : files)
@@ -117,6 +131,11 @@ void TestUnreadableFiles::reportedAsUnreadable()
     case Fault::FolderInItsPlace:
         QVERIFY(QDir().mkpath(path));
         break;
+    case Fault::FolderNotSearchable:
+        // Its name can be listed, but nothing in it can be looked at.
+        WriteFileOrFail(path, "Spitfire,1940,GM2\r\n");
+        QVERIFY(setMode(QFileInfo(path).absolutePath(), 0644));
+        break;
     case Fault::NoFile:
         break;
     }
@@ -130,13 +149,15 @@ void TestUnreadableFiles::reportedAsUnreadable()
             out << QStringLiteral("cannot become the user nobody");
             return bytes;
         }
-        const std::optional<FileFailure> failure = readAs(role, path, sim);
+        const std::optional<FileFailure> failure = readAs(role, name, tool, sim);
         out << QString() << bool(failure);
         if (failure)
             out << int(failure->code()) << int(failure->role()) << failure->reason()
                 << FatalReportText(*failure);
         return bytes;
     });
+    if (fault == Fault::FolderNotSearchable)
+        QVERIFY(setMode(QFileInfo(path).absolutePath(), 0755)); // so that it can be removed
     QVERIFY2(child.ran, qPrintable(child.problem));
     QDataStream in(child.output);
     QString problem;
@@ -160,10 +181,52 @@ void TestUnreadableFiles::reportedAsUnreadable()
     QVERIFY2(!report.contains(QStringLiteral("does not exist")) &&
                  !report.contains(QStringLiteral("missing")),
              qPrintable(report));
-    const QString because = fault == Fault::NoReadPermission
-                                ? QStringLiteral("cannot be read (Permission denied)")
-                                : QStringLiteral("cannot be read (file to open is a directory)");
+    const QString because = fault == Fault::FolderInItsPlace
+                                ? QStringLiteral("cannot be read (a folder stands in its place)")
+                                : QStringLiteral("cannot be read (Permission denied)");
     QVERIFY2(reason.contains(because), qPrintable(reason));
+}
+
+// zrv-check, run as a player would run it, says the same of a sight behind a folder that may
+// not be searched: it cannot be read, for the system's reason; it is not missing.
+void TestUnreadableFiles::checkerCallsItUnreadable()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString tool = root.filePath(QStringLiteral("tool"));
+    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    for (const QString& folder : {root.path(), tool})
+        QVERIFY(setMode(folder, 0755));
+    QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0644));
+
+    const bool asRoot = ::geteuid() == 0;
+    const ChildOutcome child = RunInChild([&] {
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            return QByteArray("cannot become the user nobody");
+        QStringList errors;
+        const CheckResult result = CheckCatalogue(tool);
+        for (const Finding& f : result.findings.kept())
+            if (f.severity == Severity::Error)
+                errors.append(f.file + u':' + QString::number(f.line) + u' ' + f.text);
+        return errors.join(u'\n').toUtf8();
+    });
+    QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0755)); // so that it can be removed
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    // The placeholder is left out, so the preview's failure has an error of its own.
+    const QString all = QString::fromUtf8(child.output);
+    const QStringList found = all.split(u'\n').filter(QStringLiteral("RAF.txt:"));
+    QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("RAF.txt:1 ")),
+             qPrintable(all));
+    const QString& errors = found.first();
+    QVERIFY2(errors.contains(QStringLiteral("cannot be read (Permission denied)")),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("missing")) &&
+                 !errors.contains(QStringLiteral("has no file \"Sights/GM2.spt\":")),
+             qPrintable(errors));
 }
 
 QTEST_APPLESS_MAIN(TestUnreadableFiles)

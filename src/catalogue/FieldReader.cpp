@@ -1,6 +1,7 @@
 #include "FieldReader.h"
 
 #include "ByteScan.h"
+#include "FileLookup.h"
 #include "Windows1252.h"
 
 #include <cstring>
@@ -24,8 +25,7 @@ qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 
 FieldReader::FieldReader(const QString& path, FileRole role) : path_(path), role_(role), file_(path)
 {
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw OpenForReadingFailure(file_, role_);
+    OpenForReading(file_, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())

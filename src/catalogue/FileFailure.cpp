@@ -1,7 +1,7 @@
 #include "FileFailure.h"
 
+#include "FileStatus.h"
 #include <QFileDevice>
-#include <QFileInfo>
 
 FileFailure::FileFailure(FailureCode code, FileRole role, QString path, QString reason)
     : code_(code), role_(role), path_(std::move(path)), reason_(std::move(reason)),
@@ -14,8 +14,9 @@ FileFailure::FileFailure(FailureCode code, FileRole role, QString path, QString 
 FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role)
 {
     const QString path = file.fileName();
-    // QFileInfo asks the system afresh: the file may have gone since the open failed.
-    if (!QFileInfo::exists(path))
+    // Asked afresh: the file may have gone since the open failed. Only the system's "no such
+    // file or folder" is missing; a refusal to look is not.
+    if (StatusOf(path).kind == FileStatus::Missing)
         return FileFailure(FailureCode::FileNotFound, role, path,
                            QStringLiteral("the file does not exist"));
     return FileFailure(FailureCode::PathFileAccessError, role, path,

@@ -10,6 +10,7 @@ class QFileDevice;
 // looked up by people who know the originals. Only FileNotFound is ever told apart by the
 // program; the others exist so that each kind of failure has a code of its own.
 enum class FailureCode : int {
+    BadFileName = 52, // a name that leads out of its folder, or an absolute one
     FileNotFound = 53,
     DeviceIOError = 57,
     InputPastEndOfFile = 62,
@@ -53,6 +54,7 @@ private:
     QByteArray what_;
 };
 
-// The failure of opening a file for reading: FileNotFound only when there is no such file; a
-// file that is there but cannot be opened is unreadable, for the reason the system gives.
+// The failure of opening a file for reading: FileNotFound only when the system says there is no
+// such file or folder; a file that is there, or hidden behind a folder that may not be
+// searched, cannot be read, for the reason the system gives.
 FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role);

@@ -1,6 +1,7 @@
 #include "GunsightInstall.h"
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 #include "WrittenFile.h"
 
 #include <QFile>
@@ -13,8 +14,10 @@ constexpr qint64 ChunkSize = 64 * 1024;
 
 void openSource(QFile& file)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        throw OpenForReadingFailure(file, FileRole::Sight);
+    OpenForReading(file, FileRole::Sight); // a regular file only: a FIFO or a device is refused
+    if (file.size() == 0)
+        throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, file.fileName(),
+                          QStringLiteral("the sight file is empty"));
 }
 
 [[noreturn]] void failToOpenTarget(const QString& target, const QString& reason)

@@ -1,5 +1,6 @@
 #include "CatalogueCheck.h"
 
+#include "FileLookup.h"
 #include "PictureCheck.h"
 #include "Windows1252.h"
 
@@ -22,10 +23,8 @@ QString plural(qint64 n, const char* one, const char* many)
 // Why a name would not serve as a file name on every system, or "".
 QString nameProblem(const QString& name)
 {
-    if (name.contains(u'/') || name.contains(u'\\'))
-        return QStringLiteral("holds a path separator, so its file lies in another folder");
-    if (name.contains(QStringLiteral("..")))
-        return QStringLiteral("holds \"..\", which names the folder above on some systems");
+    // "\" and "/" separate folders alike on every system, and a name that leads out of its
+    // folder is refused where its file is looked for.
     for (const QChar c : name) {
         if (QStringView(u"<>:\"|?*").contains(c))
             return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
@@ -36,14 +35,10 @@ QString nameProblem(const QString& name)
     return {};
 }
 
-// " (there is ENTRY, ...)" for a folder entry whose name differs in letter case, or "".
-QString otherCaseHint(const QString& entry)
+// Whether choosing a country whose file failed so says "Country file not found!".
+bool missingOrRefused(const FileFailure& failure)
 {
-    if (entry.isEmpty())
-        return {};
-    return QStringLiteral(" (there is %1, which differs in letter case: names must match "
-                          "exactly)")
-        .arg(quoted(entry));
+    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName;
 }
 
 const qint64 FewYears = 32;
@@ -115,8 +110,8 @@ CheckResult CatalogueCheck::run()
     if (!folderFound_)
         return std::move(result_);
     // In the window's order: the lists at start, then each country as it is chosen.
-    const auto countries = readList(QStringLiteral("countries.txt"), layout_.countriesList());
-    if (const auto years = readList(QStringLiteral("years.txt"), layout_.yearsList())) {
+    const auto countries = readList(QStringLiteral("countries.txt"));
+    if (const auto years = readList(QStringLiteral("years.txt"))) {
         years_.emplace();
         for (const Entry& year : *years)
             years_->insert(year.name);
@@ -147,24 +142,23 @@ CheckResult CatalogueCheck::run()
 
 // A list file read as the window reads it; nullopt when it could not be opened. The entries
 // before a failure count: the window has listed them when it ends.
-std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QString& fileName,
-                                                                     const QString& path)
+std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QString& fileName)
 {
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
     try {
-        reader.emplace(path, FileRole::ListFile);
+        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::ListFile);
+        reader.emplace(found.path, FileRole::ListFile);
+        noteLetterCase(found, fileName, "letter case list", {}, {});
     } catch (const FileFailure& failure) {
         startFails(fileName);
         add("list missing", Severity::Error, fileName, [&] {
-            return (failure.isFileNotFound()
-                        ? QStringLiteral("the file is missing") + letterCaseHint(path)
-                        : failure.reason()) +
+            return (failure.isFileNotFound() ? QStringLiteral("the file is missing")
+                                             : failure.reason()) +
                    QStringLiteral(": ") + fatal;
         });
         return std::nullopt;
     }
-    checkLetterCase(path, fileName, "letter case list", {}, {});
     QList<Entry> entries;
     try {
         while (!reader->AtEnd()) {
@@ -194,20 +188,26 @@ void CatalogueCheck::checkCountry(const Entry& country)
 {
     const QString countriesFile = QStringLiteral("countries.txt");
     const QString fileName = country.name + QStringLiteral(".txt");
-    const QString path = layout_.countryFile(country.name);
     countryFiles_.insert(fileName);
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
 
     std::optional<FieldReader> reader;
+    QString foundName; // the file's own name, which its findings name
     try {
-        reader.emplace(path, FileRole::CountryFile);
+        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::CountryFile);
+        reader.emplace(found.path, FileRole::CountryFile);
+        foundName =
+            QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
+        noteLetterCase(found, fileName, "letter case country file", countriesFile, country.place);
     } catch (const FileFailure& failure) {
-        if (failure.isFileNotFound())
+        if (missingOrRefused(failure))
             add("country file missing", Severity::Error, countriesFile, country.place, [&] {
                 return QStringLiteral(
                            "country %1 has no file %2%3: choosing it says \"Country file not "
                            "found!\"")
-                    .arg(quoted(country.name), quoted(fileName), letterCaseHint(path));
+                    .arg(quoted(country.name), quoted(fileName),
+                         failure.isFileNotFound() ? QString()
+                                                  : QStringLiteral(" (%1)").arg(failure.reason()));
             });
         else
             add("country file unreadable", Severity::Error, countriesFile, country.place, [&] {
@@ -218,9 +218,8 @@ void CatalogueCheck::checkCountry(const Entry& country)
             });
         return;
     }
-    checkLetterCase(path, fileName, "letter case country file", countriesFile, country.place);
-    checkRecords(*reader, fileName, country.name);
-    observeFile(*reader, fileName);
+    checkRecords(*reader, foundName, country.name);
+    observeFile(*reader, foundName);
 }
 
 void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
@@ -408,39 +407,62 @@ void CatalogueCheck::checkSight(const QString& name, const QString& fileName, Fi
     checkName(name, QStringLiteral("sight"), fileName, at);
 
     const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
-    const QString sightPath = layout_.sightFile(name);
-    if (QFile file(sightPath); !file.open(QIODevice::ReadOnly))
+    const QString fatal = QStringLiteral(": Load Gunsight would end ZRV with \"ZRV has to "
+                                         "close\"");
+    try {
+        const FoundFile found =
+            FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight);
+        QFile file(found.path);
+        OpenForReading(file, FileRole::Sight);
+        if (file.size() == 0)
+            add("sight file empty", Severity::Error, fileName, at, [&] {
+                return QStringLiteral("the sight file %1 of sight %2 is empty")
+                           .arg(quoted(sightFile), quoted(name)) +
+                       fatal;
+            });
+        noteLetterCase(found, sightFile, "letter case sight file", fileName, at);
+    } catch (const FileFailure& failure) {
         add("sight file missing", Severity::Error, fileName, at, [&] {
-            return QStringLiteral(
-                       "sight %1 has no file %2%3: Load Gunsight would end ZRV with \"ZRV "
-                       "has to close\"")
-                .arg(quoted(name), quoted(sightFile),
-                     QFileInfo::exists(sightPath)
-                         ? QStringLiteral(" that can be read (%1)").arg(file.errorString())
-                         : letterCaseHint(sightPath));
+            if (failure.isFileNotFound())
+                return QStringLiteral("sight %1 has no file %2")
+                           .arg(quoted(name), quoted(sightFile)) +
+                       fatal;
+            return QStringLiteral("sight %1 has no file %2 that can be read: %3")
+                       .arg(quoted(name), quoted(sightFile), failure.reason()) +
+                   fatal;
         });
-    else
-        checkLetterCase(sightPath, sightFile, "letter case sight file", fileName, at);
+    }
 
     const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
-    const QString previewPath = layout_.sightPicture(name);
-    switch (CheckPicture(previewPath)) {
-    case PictureState::Readable:
-        checkLetterCase(previewPath, preview, "letter case preview", fileName, at);
-        return;
-    case PictureState::Missing:
-        add("preview missing", Severity::Warning, fileName, at, [&] {
-            return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
-                .arg(quoted(name), quoted(preview), letterCaseHint(previewPath));
-        });
-        break;
-    case PictureState::Unreadable:
-        add("preview unreadable", Severity::Warning, fileName, at, [&] {
-            return QStringLiteral("the preview %1 of sight %2 is not a picture that can be shown: "
-                                  "Nopic.bmp shows in its place")
-                .arg(quoted(preview), quoted(name));
-        });
-        break;
+    std::optional<FileFailure> previewFailure;
+    try {
+        const FoundFile found =
+            FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview);
+        switch (CheckPicture(found.path)) {
+        case PictureState::Readable:
+            noteLetterCase(found, preview, "letter case preview", fileName, at);
+            return;
+        case PictureState::Missing: // gone since it was found
+        case PictureState::Unreadable:
+            add("preview unreadable", Severity::Warning, fileName, at, [&] {
+                return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
+                                      "shown: Nopic.bmp shows in its place")
+                    .arg(quoted(preview), quoted(name));
+            });
+            break;
+        }
+    } catch (const FileFailure& failure) {
+        if (failure.isFileNotFound())
+            add("preview missing", Severity::Warning, fileName, at, [&] {
+                return QStringLiteral("sight %1 has no preview %2: Nopic.bmp shows in its place")
+                    .arg(quoted(name), quoted(preview));
+            });
+        else
+            add("preview unreadable", Severity::Warning, fileName, at, [&] {
+                return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
+                                      "shows in its place")
+                    .arg(quoted(preview), quoted(name), failure.reason());
+            });
     }
     if (sightWithoutPreview_.isNull())
         sightWithoutPreview_ = name;
@@ -449,15 +471,17 @@ void CatalogueCheck::checkSight(const QString& name, const QString& fileName, Fi
 void CatalogueCheck::checkPlaceholder()
 {
     const QString fileName = QStringLiteral("Nopic.bmp");
-    const QString path = layout_.placeholderPicture();
-    const PictureState state = CheckPicture(path);
-    if (state == PictureState::Readable) {
-        checkLetterCase(path, fileName, "letter case placeholder", {}, {});
-        return;
+    QString what;
+    try {
+        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
+        if (CheckPicture(found.path) == PictureState::Readable) {
+            noteLetterCase(found, fileName, "letter case placeholder", {}, {});
+            return;
+        }
+        what = QStringLiteral("the file is not a picture that can be shown");
+    } catch (const FileFailure& failure) {
+        what = failure.isFileNotFound() ? QStringLiteral("the file is missing") : failure.reason();
     }
-    const QString what = state == PictureState::Missing
-                             ? QStringLiteral("the file is missing") + letterCaseHint(path)
-                             : QStringLiteral("the file is not a picture that can be shown");
     if (!sightWithoutPreview_.isNull())
         add("placeholder", Severity::Error, fileName, [&] {
             return what +
@@ -582,41 +606,39 @@ const QStringList& CatalogueCheck::folderEntries(const QString& folder)
     return *found;
 }
 
-QString CatalogueCheck::entryInOtherCase(const QString& path)
+// A file found only by ignoring letter case, as Windows finds it; ZRV finds it so on every
+// system, so it is a note. The name each part of its path has is read from its folder, since
+// a system that ignores letter case itself (Windows) opens the file under the name as given.
+void CatalogueCheck::noteLetterCase(const FoundFile& found, const QString& fileName,
+                                    FindingList::Kind kind, const QString& referrer,
+                                    FieldReader::Place at)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    for (const QString& entry : folderEntries(info.absolutePath()))
-        if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    return {};
-}
-
-QString CatalogueCheck::letterCaseHint(const QString& path)
-{
-    return otherCaseHint(entryInOtherCase(path));
-}
-
-// A file found under a name that differs from it in letter case, as on Windows, would be
-// missing on Linux.
-void CatalogueCheck::checkLetterCase(const QString& path, const QString& fileName,
-                                     FindingList::Kind kind, const QString& referrer,
-                                     FieldReader::Place at)
-{
-    const QFileInfo info(path);
-    const QStringList& entries = folderEntries(info.absolutePath());
-    if (entries.contains(info.fileName()))
-        return;
-    const QString entry = entryInOtherCase(path);
-    if (entry.isEmpty())
+    const QDir dataFolder(layout_.DataFolder);
+    QString folder = dataFolder.absolutePath();
+    QStringList asFound;
+    bool differs = !found.exactName;
+    for (const QString& part :
+         dataFolder.relativeFilePath(QDir::fromNativeSeparators(found.path)).split(u'/')) {
+        const QStringList& entries = folderEntries(folder);
+        QString entry = part;
+        if (!entries.contains(part)) {
+            for (const QString& name : entries)
+                if (SameNameIgnoringCase(name, part))
+                    entry = name;
+            differs = differs || entry != part;
+        }
+        asFound.append(entry);
+        folder += u'/' + entry;
+    }
+    if (!differs)
         return;
     // It is in use here, so it is not one of the files that nothing uses.
-    foundInOtherCase_.insert(QFileInfo(info.dir(), entry).absoluteFilePath());
-    const QString text = QStringLiteral("%1 is found only because this system ignores letter "
-                                        "case%2; on Linux it is missing")
-                             .arg(quoted(fileName), otherCaseHint(entry));
+    foundInOtherCase_.insert(QFileInfo(folder).absoluteFilePath());
+    const QString text = QStringLiteral("%1 is found as %2 only by ignoring letter case, as "
+                                        "Windows does; ZRV finds it so on every system")
+                             .arg(quoted(fileName), quoted(asFound.join(u'/')));
     if (referrer.isEmpty())
-        add(kind, Severity::Warning, fileName, [&] { return text; });
+        add(kind, Severity::Note, fileName, [&] { return text; });
     else
-        add(kind, Severity::Warning, referrer, at, [&] { return text; });
+        add(kind, Severity::Note, referrer, at, [&] { return text; });
 }

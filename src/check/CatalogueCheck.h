@@ -3,6 +3,7 @@
 #include "FindingList.h"
 
 #include "FieldReader.h"
+#include "FileLookup.h"
 #include "FolderLayout.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ private:
         FieldReader::Place at, sightAt;
     };
 
-    std::optional<QList<Entry>> readList(const QString& fileName, const QString& path);
+    std::optional<QList<Entry>> readList(const QString& fileName);
     // A list file missing or damaged: ZRV ends at start, and reads no other file.
     void startFails(const QString& listFile);
     void checkCountry(const Entry& country);
@@ -91,12 +92,8 @@ private:
     void observeFile(const FieldReader& reader, const QString& fileName);
     void checkName(const QString& name, const QString& what, const QString& fileName,
                    FieldReader::Place at);
-    // The entry of the path's folder whose name differs from the path's only in letter case.
-    QString entryInOtherCase(const QString& path);
-    // "" or, when the file is missing, a hint at a file whose name differs in letter case.
-    QString letterCaseHint(const QString& path);
-    void checkLetterCase(const QString& path, const QString& fileName, FindingList::Kind kind,
-                         const QString& referrer, FieldReader::Place at);
+    void noteLetterCase(const FoundFile& found, const QString& fileName, FindingList::Kind kind,
+                        const QString& referrer, FieldReader::Place at);
     const QStringList& folderEntries(const QString& folder);
 
     // The text is made only for a finding that is kept.
@@ -127,5 +124,5 @@ private:
     bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;        // while none does
     QHash<QString, QStringList> folderEntries_;
-    QSet<QString> foundInOtherCase_; // files a case-blind system opened under another name
+    QSet<QString> foundInOtherCase_; // files found under a name that differs in letter case
 };

@@ -1,5 +1,7 @@
 #include "PreviewPicture.h"
 
+#include "FileLookup.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -7,8 +9,7 @@ QImage ReadPreviewPicture(const QString& path, FileRole role)
 {
     // Opened here, not by the image reader, which calls every file it cannot open missing.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OpenForReadingFailure(file, role);
+    OpenForReading(file, role);
     QImageReader reader(&file);
     QImage picture = reader.read();
     if (!picture.isNull())

@@ -43,6 +43,11 @@ QString advice(const FileFailure& failure)
             break;
         }
         return QStringLiteral("Put the missing file back into the catalogue folder.") + again;
+    case FailureCode::BadFileName:
+        return QStringLiteral("Mend the name in the catalogue: it must name a file inside the "
+                              "catalogue folder (a sight's, inside \"Sights\"), without a drive, "
+                              "a leading \"\\\" or \"..\" that leads out.") +
+               again;
     case FailureCode::InputPastEndOfFile:
         return QStringLiteral("Mend the file in a text editor: every record needs its fighter, "
                               "year and sight, "
@@ -59,6 +64,10 @@ QString advice(const FileFailure& failure)
                        "Close the simulator if it is running, and make sure that you may write "
                        "into its folder: if it lies in a protected folder, move it out or start "
                        "ZRV with the rights to write there.") +
+                   again;
+        if (role == FileRole::Sight)
+            return QStringLiteral("Make sure the sight file is an ordinary, complete file that "
+                                  "you may read, or choose another sight.") +
                    again;
         return QStringLiteral("Make sure the file is an ordinary file that you may read.") + again;
     case FailureCode::InvalidPicture:

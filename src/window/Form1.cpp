@@ -3,6 +3,7 @@
 #include "ChoiceBox.h"
 #include "CountryFile.h"
 #include "FatalReport.h"
+#include "FileLookup.h"
 #include "Fonts.h"
 #include "GunsightInstall.h"
 #include "MessageBoxes.h"
@@ -169,8 +170,15 @@ void Form1::Form_Load()
         show();
         Combo1->setFocus();
         state_.folders = DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
-        appendEntries(Combo1, ReadNameList(state_.folders.countriesList()));
-        appendEntries(Combo3, ReadNameList(state_.folders.yearsList()));
+        const FolderLayout& folders = state_.folders;
+        appendEntries(Combo1,
+                      ReadNameList(FindCatalogueFile(folders, QStringLiteral("countries.txt"),
+                                                     FileRole::ListFile)
+                                       .path));
+        appendEntries(
+            Combo3,
+            ReadNameList(
+                FindCatalogueFile(folders, QStringLiteral("years.txt"), FileRole::ListFile).path));
     });
 }
 
@@ -180,20 +188,33 @@ void Form1::Combo1_Click()
         state_.CurrentCountry = Combo1->pickedEntry();
         Combo2->clear();
         Combo2->clearEditText();
-        const FighterList list = ReadFighterList(state_.folders.countryFile(state_.CurrentCountry));
+        FighterList list;
+        try {
+            list = ReadFighterList(countryFile().path);
+        } catch (const FileFailure& failure) {
+            list.failure = failure;
+        }
         Combo2->appendEntries(list.fighters);
         if (!list.failure) {
             Frame2->show();
             return;
         }
-        const QString message = list.failure->isFileNotFound()
-                                    ? QStringLiteral("Country file not found!")
-                                    : QStringLiteral("Country file may be corrupted!");
+        // A name that would lead out of the catalogue folder finds no file there.
+        const bool notFound =
+            list.failure->isFileNotFound() || list.failure->code() == FailureCode::BadFileName;
+        const QString message = notFound ? QStringLiteral("Country file not found!")
+                                         : QStringLiteral("Country file may be corrupted!");
         if (ShowMessage(this, message) == QMessageBox::Ok) {
             Frame1->hide();
             Command3->setFocus();
         }
     });
+}
+
+FoundFile Form1::countryFile() const
+{
+    return FindCatalogueFile(state_.folders, state_.CurrentCountry + QStringLiteral(".txt"),
+                             FileRole::CountryFile);
 }
 
 void Form1::Combo2_Click()
@@ -210,8 +231,7 @@ void Form1::Combo3_Click()
         state_.CurrentYear = Combo3->pickedEntry();
         // Unguarded: a country file that went missing or bad since it was chosen is fatal.
         const std::optional<QString> sight =
-            FindSight(state_.folders.countryFile(state_.CurrentCountry), state_.CurrentFighter,
-                      state_.CurrentYear);
+            FindSight(countryFile().path, state_.CurrentFighter, state_.CurrentYear);
         if (!sight) {
             if (ShowMessage(this, QStringLiteral("No plane/year match found!")) == QMessageBox::Ok)
                 Command3->setFocus();
@@ -227,12 +247,17 @@ void Form1::LoadPreview()
     Image1->show();
     QImage picture;
     try {
-        picture =
-            ReadPreviewPicture(state_.folders.sightPicture(state_.CurrentSight), FileRole::Preview);
+        picture = ReadPreviewPicture(FindSightFile(state_.folders, state_.CurrentSight,
+                                                   QStringLiteral(".bmp"), FileRole::Preview)
+                                         .path,
+                                     FileRole::Preview);
     } catch (const FileFailure&) {
         // Missing or unreadable alike: the placeholder, never the picture of an earlier sight
         // while "Load Gunsight" would install this one. The placeholder itself is unguarded.
-        picture = ReadPreviewPicture(state_.folders.placeholderPicture(), FileRole::Placeholder);
+        picture = ReadPreviewPicture(
+            FindCatalogueFile(state_.folders, QStringLiteral("Nopic.bmp"), FileRole::Placeholder)
+                .path,
+            FileRole::Placeholder);
     }
     Image1->setPixmap(QPixmap::fromImage(picture));
     Command1->show();
@@ -242,8 +267,12 @@ void Form1::LoadPreview()
 void Form1::Command1_Click()
 {
     runHandler([this] {
-        const QString notOnDisk = InstallGunsight(state_.folders.sightFile(state_.CurrentSight),
-                                                  state_.folders.gunsightTarget());
+        // Both found as Windows finds them: the new gunsight takes the old one's name.
+        const QString notOnDisk = InstallGunsight(
+            FindSightFile(state_.folders, state_.CurrentSight, QStringLiteral(".spt"),
+                          FileRole::Sight)
+                .path,
+            FindGunsightTarget(state_.folders));
         // The new gunsight is in place, but until its name is on the disk a power cut may
         // bring back the old one: the label says no more than holds.
         Label2->setText(state_.CurrentSight +

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ChoiceBox;
+struct FoundFile;
 struct NameList;
 class QGroupBox;
 class QLabel;
@@ -37,6 +38,8 @@ private:
     void setTabOrder();
     void appendEntries(ChoiceBox* list, const NameList& names);
     void LoadPreview();
+    // The chosen country's file, found as Windows finds it.
+    FoundFile countryFile() const;
 
     // Runs one handler's steps; whatever they throw goes to the fatal failure report.
     template <typename Steps> void runHandler(Steps&& steps);

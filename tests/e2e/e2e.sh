@@ -218,6 +218,130 @@ scenario_players_gunsight_as_root() {
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
+# report_text: the text of the message box at hand, which Windows' message boxes copy on
+# Ctrl+C (Qt's do only on Windows); Wine hands the clipboard on to X.
+report_text() {
+    keys ctrl+c
+    xclip -o -selection clipboard 2>/dev/null
+}
+
+# Catalogues are made on Windows: their files are found as Windows finds them, by the Linux
+# program and the Windows one alike. Each case changes the catalogue in one way, takes the road
+# of the first entries to Load Gunsight (RAF, Spitfire, 1940: GM2) and ends in one of:
+#   SIGHT-FILE TARGET  the file installed (below the catalogue folder), and the gunsight file's
+#                      name afterwards: the simulator's folder holds no other gunsight file;
+#   fatal PROBLEM      the fatal report, which names PROBLEM; the old gunsight is untouched.
+file_name_case_sight_in_other_case() {
+    catalogue_file RAF.txt 'Spitfire,1940,gm2\r\n'
+    echo "Sights/GM2.spt gunsight.spt"
+}
+file_name_case_sights_folder_in_other_case() {
+    mv "$E2E_DATA/Sights" "$E2E_DATA/SIGHTS"
+    echo "SIGHTS/GM2.spt gunsight.spt"
+}
+file_name_case_gunsight_in_other_case() {
+    mv "$E2E_SIM/gunsight.spt" "$E2E_SIM/GUNSIGHT.SPT"
+    echo "Sights/GM2.spt GUNSIGHT.SPT"
+}
+file_name_case_backslash_subfolder() {
+    catalogue_file RAF.txt 'Spitfire,1940,RAF\\GM2\r\n'
+    mkdir "$E2E_DATA/Sights/RAF"
+    mv "$E2E_DATA/Sights/GM2.spt" "$E2E_DATA/Sights/GM2.bmp" "$E2E_DATA/Sights/RAF/"
+    echo "Sights/RAF/GM2.spt gunsight.spt"
+}
+file_name_case_staying_in() {
+    catalogue_file RAF.txt 'Spitfire,1940,RAF\\..\\GM2\r\n'
+    echo "Sights/GM2.spt gunsight.spt"
+}
+file_name_case_leading_out_with_backslashes() {
+    catalogue_file RAF.txt 'Spitfire,1940,..\\..\\secret\r\n'
+    printf 'a file of the simulator' >"$E2E_SIM/secret.spt"
+    echo "fatal leads out of its folder"
+}
+file_name_case_leading_out_with_slashes() {
+    catalogue_file RAF.txt 'Spitfire,1940,../../secret\r\n'
+    printf 'a file of the simulator' >"$E2E_SIM/secret.spt"
+    echo "fatal leads out of its folder"
+}
+file_name_case_absolute() {
+    catalogue_file RAF.txt 'Spitfire,1940,C:\\GM2\r\n'
+    echo "fatal the name is absolute"
+}
+file_name_case_fifo() {
+    rm "$E2E_DATA/Sights/GM2.spt" && mkfifo "$E2E_DATA/Sights/GM2.spt"
+    echo "fatal the file cannot be read" # Wine gives no reason of its own: "Invalid parameter"
+}
+file_name_case_link_to_dev_zero() {
+    ln -sf /dev/zero "$E2E_DATA/Sights/GM2.spt"
+    echo "fatal the file cannot be read"
+}
+file_name_case_empty_sight() {
+    : >"$E2E_DATA/Sights/GM2.spt"
+    echo "fatal the sight file is empty"
+}
+
+scenario_file_names() {
+    local old='old gunsight\r\n\000\377' name outcome detail report
+    printf "$old" >"$E2E_ROOT/old.spt"
+    for name in sight_in_other_case sights_folder_in_other_case gunsight_in_other_case \
+        backslash_subfolder staying_in leading_out_with_backslashes leading_out_with_slashes \
+        absolute fifo link_to_dev_zero empty_sight; do
+        rm -rf "$E2E_SIM" && mkdir -p "$E2E_DATA/Sights"
+        write_catalogue
+        printf "$old" >"$E2E_SIM/gunsight.spt"
+        read -r outcome detail < <("file_name_case_$name")
+        local others
+        others=$(sim_entries | grep -vix gunsight.spt || true)
+        start_program
+        main_window >/dev/null
+        first_entries_then_load
+        if [ "$outcome" != fatal ]; then
+            wait_for "$E2E_TIMEOUT" cmp -s "$E2E_DATA/$outcome" "$E2E_SIM/$detail" ||
+                fail "$name: $detail is not $outcome; the simulator folder holds: $(sim_entries)"
+            keys space # EXIT
+            expect_exit 0
+            [ "$(sim_entries | grep -vxF "$others" || true)" = "$detail" ] ||
+                fail "$name: the simulator folder holds: $(sim_entries)"
+            continue
+        fi
+        message_box >/dev/null
+        # The Linux program's words are held by the window's own table (tst_broken_catalogues).
+        if [[ $ZRV == *.exe ]]; then
+            report=$(report_text)
+            [[ $report == *"ZRV has to close"*"$detail"* ]] || fail "$name: the report says: $report"
+        fi
+        keys Return
+        expect_exit 1
+        cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "$name: gunsight.spt was changed"
+        [ "$(sim_entries | grep -vxF "$others" || true)" = gunsight.spt ] ||
+            fail "$name: the simulator folder holds: $(sim_entries)"
+    done
+}
+
+# zrv-check finds the files as the window does, with the same findings from the Linux program
+# and the Windows one: a sight in another letter case is a note, one that leads out of its
+# folder and an empty one are errors.
+scenario_checker_file_names() {
+    local checker
+    checker=$(dirname "$ZRV")/src/check/zrv-check
+    [[ $ZRV != *.exe ]] || checker+=.exe
+    write_catalogue
+    catalogue_file RAF.txt 'Spitfire,1940,gm2\r\nSpitfire,1941,..\\..\\secret\r\n'
+    printf 'a file of the simulator' >"$E2E_SIM/secret.spt"
+    catalogue_file Luftwaffe.txt 'Bf 109,1940,Empty\r\n'
+    : >"$E2E_DATA/Sights/Empty.spt"
+    local status=0 found
+    (cd "$E2E_DATA" && exec "${E2E_LAUNCH[@]}" "$checker") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    found=$(tr -d '\r' <"$E2E_ROOT/check.log" | grep -v '^wine: ' || true)
+    [ "$status" = 1 ] || fail "zrv-check ended with $status: $found"
+    local brief
+    brief=$(sed -n 's/^\([^ ]*:[0-9]*\):[0-9]*: \([a-z]*\):.*/\1 \2/p' <<<"$found" | tr '\n' ' ')
+    [ "$brief" = "RAF.txt:1 note RAF.txt:1 note RAF.txt:2 error RAF.txt:2 warning Luftwaffe.txt:1 error Luftwaffe.txt:1 warning " ] ||
+        fail "zrv-check finds: $found"
+    [[ $found == *'leads out of its folder'*'the sight file "Sights/Empty.spt" of sight "Empty" is empty'* ]] ||
+        fail "zrv-check says: $found"
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display

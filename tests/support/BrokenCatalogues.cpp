@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace
 {
 // A 10 MB line: one record after another, never a line end until the last.
@@ -14,6 +16,14 @@ QByteArray tenMegabyteLine()
     while (line.size() < 10 * 1024 * 1024)
         line += record;
     return line + "Spitfire,1940,GM2\r\n";
+}
+
+// The sample's RAF.txt with another sight for its first record, Hurricane in 1939.
+QByteArray hurricane1939(const QByteArray& sight)
+{
+    return "Hurricane,1939," + sight +
+           "\r\nHurricane,1940,GM2\r\nSpitfire,1940,\" MkII\"\r\nSpitfire,1941,NoPreview\r\n"
+           "Spitfire,1941,GM2\r\n";
 }
 
 QByteArray everyByte()
@@ -34,6 +44,7 @@ QList<Catalogue> Catalogues()
     const QStringList spitfire1940 = {"RAF", "Spitfire", "1940", "install"};
     const QString corrupted = QStringLiteral("Country file may be corrupted!");
     const QString unreadable = QStringLiteral("the file cannot be read (");
+    const QStringList hurricane1939Road = {"RAF", "Hurricane", "1939", "install"};
     return {
         {"no countries.txt", Files{{"countries.txt", null}}, QStringList{}, QStringList{},
          "countries.txt", ""},
@@ -88,20 +99,205 @@ QList<Catalogue> Catalogues()
         {"a folder in place of a sight's .spt", Files{{"Sights/GM2.spt/", null}},
          QStringList{"RAF", "Hurricane", "1939", "install"}, QStringList{}, "GM2.spt", "",
          unreadable},
+
+        // Files are found as Windows finds them: every name in another letter case, "\" and
+        // "/" alike; nothing outside the catalogue's folders, and only regular files.
+        {.name = "a sight whose files differ in letter case",
+         .files = Files{{"RAF.txt", hurricane1939("gm2")}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .checked = QStringList{"note RAF.txt:1", "note RAF.txt:1"}},
+        {.name = "the Sights folder in another letter case",
+         .files = Files{{"SIGHTS", MovedFrom("Sights")}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         // A note for each file found there, the preview that is no picture's too.
+         .checked = QStringList{"note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:3",
+                                "note RAF.txt:3", "note RAF.txt:4", "note Luftwaffe.txt:1",
+                                "note Luftwaffe.txt:1", "note Luftwaffe.txt:2"}},
+        {.name = "NOPIC.BMP for Nopic.bmp",
+         .files = Files{{"NOPIC.BMP", MovedFrom("Nopic.bmp")}},
+         .road = QStringList{"RAF", "Spitfire", "1941", "install"},
+         .installed = "NoPreview",
+         .checked = QStringList{"note Nopic.bmp"}},
+        {.name = "a country file in another letter case",
+         .files = Files{{"raf.txt", MovedFrom("RAF.txt")}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         // Its findings name the file by its own name.
+         .checked = QStringList{"note countries.txt:1", "warning raf.txt:4", "warning raf.txt:5"}},
+        {.name = "two sight files differing only in letter case, neither exact",
+         .files = Files{{"RAF.txt", hurricane1939("Gm2")}, {"Sights/gm2.spt", "another GM2"}},
+         .road = hurricane1939Road,
+         .fatal = "Gm2.spt",
+         .problem = "\"GM2.spt\", \"gm2.spt\" differ from it only in letter case",
+         .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1", "note Sights/gm2.spt"}},
+        {.name = "two sight files differing only in letter case, one exact",
+         .files = Files{{"Sights/gm2.spt", "another GM2"}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .checked = QStringList{"note Sights/gm2.spt"}},
+        {.name = "GUNSIGHT.SPT in the simulator's folder",
+         .files =
+             Files{{"../GUNSIGHT.SPT", "the player's own gunsight"}, {"../gunsight.spt", null}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .target = "GUNSIGHT.SPT",
+         .checked = QStringList{}},
+        {.name = "a sight in a subfolder named with \\",
+         .files = Files{{"RAF.txt", hurricane1939("Sub\\GM2")},
+                        {"Sights/Sub/GM2.spt", CopyOf("Sights/GM2.spt")},
+                        {"Sights/Sub/GM2.bmp", CopyOf("Sights/GM2.bmp")}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .checked = QStringList{}},
+        {.name = "a sight named with ..\\ that stays in Sights",
+         .files = Files{{"RAF.txt", hurricane1939("Sub\\..\\GM2")}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .checked = QStringList{}},
+        {.name = "a sight named with ../ that leads out",
+         .files = Files{{"RAF.txt", hurricane1939("../../secret")},
+                        {"../secret.spt", "a file of the simulator's"},
+                        {"../secret.bmp", CopyOf("Sights/GM2.bmp")}},
+         .road = hurricane1939Road,
+         .fatal = "secret.spt",
+         .problem = "leads out of its folder",
+         .checked = QStringList{"error RAF.txt:1", "warning RAF.txt:1"}},
+        {.name = "a sight named with ..\\ that leads out",
+         .files = Files{{"RAF.txt", hurricane1939("..\\..\\secret")},
+                        {"../secret.spt", "a file of the simulator's"}},
+         .road = hurricane1939Road,
+         .fatal = "secret.spt",
+         .problem = "leads out of its folder",
+         .checked = QStringList{"error RAF.txt:1", "warning RAF.txt:1"}},
+        {.name = "a sight with an absolute name",
+         .files = Files{{"RAF.txt", hurricane1939("/etc/hostname")}},
+         .road = hurricane1939Road,
+         .fatal = "hostname.spt",
+         .problem = "absolute",
+         .checked = QStringList{"error RAF.txt:1", "warning RAF.txt:1"}},
+        {.name = "a sight with a drive in its name",
+         .files = Files{{"RAF.txt", hurricane1939("C:\\GM2")}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "absolute",
+         .checked = QStringList{"warning RAF.txt:1", "error RAF.txt:1", "warning RAF.txt:1"}},
+        {.name = "a country with a server in its name",
+         .files = Files{{"countries.txt", "RAF\r\nLuftwaffe\r\nMissing\r\nDamaged\r\n"
+                                          "\\\\server\\RAF\r\n"}},
+         .road = QStringList{"\\\\server\\RAF"},
+         .messages = QStringList{"Country file not found!"},
+         .checked = QStringList{"error countries.txt:5"}},
+        {.name = "a FIFO for a sight's .spt",
+         .files = Files{{"Sights/GM2.spt", Fifo()}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "it is a FIFO, not a regular file",
+         .checked = QStringList{"error RAF.txt:1"}},
+        {.name = "a FIFO for a preview",
+         .files = Files{{"Sights/GM2.bmp", Fifo()}},
+         .road = hurricane1939Road,
+         .installed = "GM2",
+         .checked = QStringList{"warning RAF.txt:1"}},
+        {.name = "a FIFO for a country file",
+         .files = Files{{"RAF.txt", Fifo()}},
+         .road = QStringList{"RAF"},
+         .messages = QStringList{corrupted},
+         // Its sights are named by no other country.
+         .checked = QStringList{"error countries.txt:1", "note Sights/GM2.bmp",
+                                "note Sights/GM2.spt", "note Sights/MkII.bmp",
+                                "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
+        {.name = "a link to /dev/zero for a sight's .spt",
+         .files = Files{{"Sights/GM2.spt", LinkTo("/dev/zero")}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "it is a device, not a regular file",
+         .checked = QStringList{"error RAF.txt:1"}},
+        {.name = "a link to a sight file",
+         .files = Files{{"Sights/GM2.spt", LinkTo("Revi.spt")}},
+         .road = hurricane1939Road,
+         .installed = "Revi",
+         .checked = QStringList{}},
+        {.name = "an empty sight file",
+         .files = Files{{"Sights/GM2.spt", ""}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "the sight file is empty",
+         .checked = QStringList{"error RAF.txt:1"}},
     };
+}
+
+namespace
+{
+const QByteArray Special("\0zrv-test:", 10);
+
+QByteArray special(const char* what, const QString& argument = {})
+{
+    return Special + what + ':' + QFile::encodeName(argument);
+}
+
+// Puts the special entry at `path`; false when it is no special content or cannot be made.
+std::optional<bool> applySpecial(const QString& dataFolder, const QString& path,
+                                 const QByteArray& content)
+{
+    if (!content.startsWith(Special))
+        return std::nullopt;
+    const QList<QByteArray> parts = content.mid(Special.size()).split(':');
+    const QByteArray what = parts.value(0);
+    const QString argument = QFile::decodeName(content.mid(Special.size() + what.size() + 1));
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(path))
+        return false;
+    if (!QDir().mkpath(existing.absolutePath()))
+        return false;
+    if (what == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    if (what == "link")
+        return QFile::link(argument, path);
+    if (what == "move")
+        return QDir().rename(dataFolder + u'/' + argument, path);
+    if (what == "copy")
+        return QFile::copy(dataFolder + u'/' + argument, path);
+    return false;
+}
+} // namespace
+
+QByteArray Fifo()
+{
+    return special("fifo");
+}
+
+QByteArray LinkTo(const QString& target)
+{
+    return special("link", target);
+}
+
+QByteArray MovedFrom(const QString& path)
+{
+    return special("move", path);
+}
+
+QByteArray CopyOf(const QString& path)
+{
+    return special("copy", path);
 }
 
 bool Apply(const TestCatalogue& catalogue, const Files& files)
 {
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         const QString path = catalogue.dataFolder() + u'/' + file.key();
-        if (file.key().endsWith(u'/')) {
+        if (const auto made = applySpecial(catalogue.dataFolder(), path, file.value())) {
+            if (!*made)
+                return false;
+        } else if (file.key().endsWith(u'/')) {
             const QString inPlace = path.chopped(1);
             if ((QFileInfo::exists(inPlace) && !QFile::remove(inPlace)) || !QDir().mkpath(inPlace))
                 return false;
         } else if (!file.value().isNull())
             catalogue.write(file.key(), file.value());
-        else if (!(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)))
+        else if (QFileInfo(path).isDir() ? !QDir(path).removeRecursively()
+                                         : QFile::exists(path) && !QFile::remove(path))
             return false;
     }
     return true;

@@ -7,13 +7,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
 
-# report_text: the text of the message box at hand, which Windows' message boxes copy on
-# Ctrl+C; Wine hands the clipboard on to X.
-report_text() {
-    keys ctrl+c
-    xclip -o -selection clipboard 2>/dev/null
-}
-
 # load_fails_and_keeps_old_gunsight PROBLEM: a failed installation, the fatal report naming
 # gunsight.spt and the problem, the old gunsight.spt byte for byte, and no other file.
 load_fails_and_keeps_old_gunsight() {
@@ -85,8 +78,8 @@ scenario_every_letter_drawn() {
     (cd "$E2E_ROOT" && wine "$HELPER") || fail "letters are missing"
 }
 
-# The catalogue checker on a system that ignores letter case: a sight file named in another
-# case is found there, said to be missing on Linux, and not taken for a file nothing uses.
+# The catalogue checker finds a file as ZRV does on every system: a sight file named in another
+# case is a note, as on Linux, and not taken for a file nothing uses.
 scenario_checker_letter_case() {
     [ -n "$HELPER" ] || fail "no checker given"
     write_catalogue
@@ -96,7 +89,7 @@ scenario_checker_letter_case() {
     local found
     found=$(tr -d '\r' <"$E2E_ROOT/check.log")
     [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
-    [[ $found == *'RAF.txt:1:15: warning: "Sights/GM2.spt" is found only because this system ignores letter case'*'on Linux it is missing'* ]] ||
+    [[ $found == *'RAF.txt:1:15: note: "Sights/GM2.spt" is found as "Sights/gm2.spt" only by ignoring letter case, as Windows does'* ]] ||
         fail "zrv-check says: $found"
     [[ $found != *'Sights/gm2.spt: note'* ]] || fail "zrv-check calls gm2.spt unused: $found"
 }
