@@ -15,7 +15,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 // The catalogue checker: what it finds in catalogues broken in one way each, that it finds an
 // error wherever the window shows a message or a fatal report, and the program's exit status.
@@ -45,6 +50,7 @@ private slots:
     void exitStatus();
     void namesPrintedAsWritten_data();
     void namesPrintedAsWritten();
+    void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
 };
 
@@ -771,15 +777,39 @@ void TestCheck::namesPrintedAsWritten()
         QVERIFY2(printed.contains(line), qPrintable(printed));
 }
 
-// A full disk, made real by /dev/full: the findings would pass for a shorter list.
+void TestCheck::findingsThatCannotBePrintedWholeFail_data()
+{
+    QTest::addColumn<bool>("sizeLimit"); // false: /dev/full
+    QTest::newRow("a full disk, made real by /dev/full") << false;
+    // Set before the checker starts, with the signal such a write raises at its default.
+    QTest::newRow("a file size limit smaller than the findings") << true;
+}
+
+// The findings cut short would pass for a shorter list.
 void TestCheck::findingsThatCannotBePrintedWholeFail()
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+    QFETCH(bool, sizeLimit);
+    if (!sizeLimit && !QFileInfo::exists(QStringLiteral("/dev/full")))
         SKIP_OR_FAIL_UNDER_CI("no /dev/full here");
     TestCatalogue catalogue;
     FillClean(catalogue);
+    // Findings past the limit: twenty sights without their files.
+    QByteArray records;
+    for (int i = 0; i < 20; ++i)
+        records +=
+            "Spitfire " + QByteArray::number(i) + ",1940,Lost " + QByteArray::number(i) + "\r\n";
+    catalogue.write(QStringLiteral("RAF.txt"), records);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     QProcess check;
-    check.setStandardOutputFile(QStringLiteral("/dev/full"));
+    check.setStandardOutputFile(sizeLimit ? dir.filePath(QStringLiteral("findings.txt"))
+                                          : QStringLiteral("/dev/full"));
+    if (sizeLimit)
+        check.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
     check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(check.exitStatus(), QProcess::NormalExit);

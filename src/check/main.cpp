@@ -3,6 +3,7 @@
 // Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
 #include "CatalogueCheck.h"
 #include "ConsoleOutput.h"
+#include "FileSizeLimit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@ constexpr int NothingChecked = 2;
 
 int main(int argc, char* argv[])
 {
+    // Findings that pass a file size limit fail to print, and say so, like any failed write.
+    LetWritesPastTheFileSizeLimitFail();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zrv-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZRV_VERSION));
