@@ -1,4 +1,5 @@
 #include "FieldReader.h"
+#include "FormatModel.h"
 #include "NameList.h"
 #include "TestCatalogue.h"
 #include "Windows1252.h"
@@ -179,6 +180,11 @@ void TestFieldReader::decodesWindows1252AsIcuDoes()
             undefinedByIcu += expected[b];
     }
     QCOMPARE(undefinedByIcu, QStringLiteral("\u0081\u008D\u008F\u0090\u009D"));
+    // The fuzz targets' plain model of the format has a table of its own.
+    QCOMPARE(model::Decode(every, false), expected);
+    for (int b = 0; b < 256; ++b)
+        QVERIFY2(model::IsUndefinedInWindows1252(b) == undefinedByIcu.contains(expected[b]),
+                 qPrintable(QString::number(b, 16)));
     for (int c = 0; c <= 0xFFFF; ++c)
         QVERIFY2(IsUndefinedInWindows1252(QChar(char16_t(c))) == undefinedByIcu.contains(QChar(c)),
                  qPrintable(QString::number(c, 16)));
@@ -222,6 +228,7 @@ void TestFieldReader::judgesUtf8ByRfc3629()
 {
     QFETCH(QByteArray, sequence);
     QFETCH(bool, utf8);
+    QCOMPARE(model::IsUtf8(sequence), utf8);
     for (const QByteArray& content : {"\xC3\xA9," + sequence, "\xC3\xA9,\"" + sequence + "\"\r\n",
                                       "\xC3\xA9,x" + sequence + ",y"}) {
         FieldReader reader(fixture(content), FileRole::CountryFile);
