@@ -1,7 +1,7 @@
 #pragma once
 
-// A second reading of the catalogue format, written from its rules alone (the README's "The
-// catalogue format, for pack authors" and the reader's own list of them) to hold the readers
+// A second reading of the catalogue format, written from its rules alone ("The catalogue
+// format" in docs/pack-authors.md and the reader's own list of them) to hold the readers
 // to: one byte after another, no buffer, no search, no code shared with them. Where it and a
 // reader disagree, one of the two is wrong, and the input shows which.
 
