@@ -194,11 +194,12 @@ void CheckDemo(benchmark::State& state)
 }
 
 // One pick of the window, year to Load Gunsight, less the picture's decoding and the copy:
-// the country file searched, then the preview, the sight file and the gunsight file's folder
-// looked at, each file opened and released. The files are found as the window finds them, or
-// opened by the names as written: where every name is exact, finding them adds one look at
-// each file and lists no folder. `otherCase`: the country file and the sight's files are named
-// in another letter case, so that their folders are listed.
+// the country file searched, then the preview and the sight file opened and their first bytes
+// read, as their readers do, and the gunsight file looked at. The files are found as the window
+// finds them and handed to the readers found, or opened by the names as written: where every
+// name is exact, finding a file is the one look its reader needs before the open, and no
+// folder is listed. `otherCase`: the country file and the sight's files are named in another
+// letter case, so that their folders are listed.
 void pick(benchmark::State& state, bool found, bool otherCase)
 {
     static QTemporaryDir folder;
@@ -224,10 +225,21 @@ void pick(benchmark::State& state, bool found, bool otherCase)
     const FolderLayout folders = DeriveFolders(tool);
     const QString country = otherCase ? QStringLiteral("raf") : QStringLiteral("RAF");
     const QString fighter = QStringLiteral("Fighter 199");
+    const auto readStart = [&](QFile& file) {
+        char start[16];
+        if (file.read(start, sizeof start) <= 0)
+            state.SkipWithError("a file of the pick cannot be read");
+    };
     const auto open = [&](const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             state.SkipWithError("a file of the pick cannot be opened");
+        readStart(file);
+    };
+    const auto openFound = [&](const FoundFile& found, FileRole role) {
+        RegularFile file;
+        OpenForReading(file, found, role);
+        readStart(file);
     };
     for (auto _ : state) {
         if (!found) {
@@ -239,12 +251,13 @@ void pick(benchmark::State& state, bool found, bool otherCase)
             continue;
         }
         const std::optional<QString> sight = FindSight(
-            FindCatalogueFile(folders, country + QStringLiteral(".txt"), FileRole::CountryFile)
-                .path,
+            FindCatalogueFile(folders, country + QStringLiteral(".txt"), FileRole::CountryFile),
             fighter, QStringLiteral("1940"));
         const QString name = otherCase ? sight->toLower() : *sight;
-        open(FindSightFile(folders, name, QStringLiteral(".bmp"), FileRole::Preview).path);
-        open(FindSightFile(folders, name, QStringLiteral(".spt"), FileRole::Sight).path);
+        openFound(FindSightFile(folders, name, QStringLiteral(".bmp"), FileRole::Preview),
+                  FileRole::Preview);
+        openFound(FindSightFile(folders, name, QStringLiteral(".spt"), FileRole::Sight),
+                  FileRole::Sight);
         benchmark::DoNotOptimize(FindGunsightTarget(folders));
     }
 }

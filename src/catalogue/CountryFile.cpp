@@ -11,11 +11,11 @@ CountryRecord ReadCountryRecord(FieldReader& reader)
     return record;
 }
 
-FighterList ReadFighterList(const QString& path)
+FighterList ReadFighterList(const FileToRead& file)
 {
     FighterList list;
     try {
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(file, FileRole::CountryFile);
         // Starting from an empty name, a first record without a fighter adds no entry.
         QString previous;
         while (!reader.AtEnd()) {
@@ -36,9 +36,10 @@ FighterList ReadFighterList(const QString& path)
     return list;
 }
 
-std::optional<QString> FindSight(const QString& path, const QString& fighter, const QString& year)
+std::optional<QString> FindSight(const FileToRead& file, const QString& fighter,
+                                 const QString& year)
 {
-    FieldReader reader(path, FileRole::CountryFile);
+    FieldReader reader(file, FileRole::CountryFile);
     while (!reader.AtEnd()) {
         // Each field is compared as soon as it is read, so that no record is held longer than
         // it takes to read it; the reader then reuses its storage from field to field.

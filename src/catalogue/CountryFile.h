@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 
 #include <QStringList>
 
@@ -24,8 +25,9 @@ struct FighterList {
     std::optional<FileFailure> failure;
 };
 
-FighterList ReadFighterList(const QString& path);
+FighterList ReadFighterList(const FileToRead& file);
 
 // The sight of the first record for this fighter and year; nothing after it is read.
 // Throws FileFailure when the file cannot be opened or ends before a match is found.
-std::optional<QString> FindSight(const QString& path, const QString& fighter, const QString& year);
+std::optional<QString> FindSight(const FileToRead& file, const QString& fighter,
+                                 const QString& year);

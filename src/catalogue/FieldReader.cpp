@@ -23,9 +23,9 @@ qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 
 } // namespace
 
-FieldReader::FieldReader(const QString& path, FileRole role) : path_(path), role_(role), file_(path)
+FieldReader::FieldReader(const FileToRead& file, FileRole role) : path_(file.path()), role_(role)
 {
-    OpenForReading(file_, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    OpenForReading(file_, file, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())

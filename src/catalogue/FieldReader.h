@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -41,7 +42,7 @@ public:
 
     // Opens the file; throws FileFailure, with FileNotFound when the file does not exist. Every
     // failure names the file's role. The file is released when the reader goes, on every path.
-    FieldReader(const QString& path, FileRole role);
+    FieldReader(const FileToRead& file, FileRole role);
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
 
@@ -107,7 +108,7 @@ private:
 
     QString path_;
     FileRole role_;
-    QFile file_;
+    RegularFile file_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;

@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QFile>
 
+// The lookup's own door to FoundFile's constructor.
+class FoundFileMaker
+{
+public:
+    static FoundFile make() { return {}; }
+};
+
 namespace
 {
 
@@ -123,7 +130,7 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
 FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, FileRole role,
                  const QString& shown, bool* exists = nullptr)
 {
-    FoundFile found;
+    FoundFile found = FoundFileMaker::make();
     found.path = folder;
     for (const QString& part : parts)
         found.path = joined(found.path, part);
@@ -212,9 +219,16 @@ QString FindGunsightTarget(const FolderLayout& folders)
     return joined(folders.SimFolder, NameInFolder(found.path));
 }
 
-void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)
+void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODevice::OpenMode mode)
 {
-    requireRegularFile(StatusOf(file.fileName()), role, file.fileName());
+    if (!source.lookedAt())
+        requireRegularFile(StatusOf(source.path()), role, source.path());
+    file.setFileName(source.path());
     if (!file.open(mode))
         throw OpenForReadingFailure(file, role);
+}
+
+void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)
+{
+    OpenForReading(file, FileToRead(file.fileName()), role, mode);
 }

@@ -2,11 +2,11 @@
 
 #include "FileFailure.h"
 
-#include <QIODevice>
+#include <QFile>
 #include <QString>
 
-class QFile;
 struct FolderLayout;
+class FoundFileMaker;
 
 // Files are found as Windows finds them, on every system, since catalogues are made there:
 //  - "\" and "/" both separate folders inside a name, and "." and ".." are resolved in the
@@ -22,10 +22,16 @@ struct FolderLayout;
 //    folder; any other refusal is "cannot be read", for the system's reason;
 //  - only a regular file, or a link to one, is found: a FIFO, a device or a socket is refused
 //    without ever being opened, and so is a folder.
-// So a pick where every name is exact costs one look at the file before it is opened.
+// So a pick where every name is exact costs one look at each file: the look that finds it also
+// tells that it is a regular file, and a reader handed the found file opens it without another.
 struct FoundFile {
     QString path;
     bool exactName = true; // false: some part was found only by ignoring letter case
+
+private:
+    // Made only by the lookup, so a found file is one that was a regular file when found.
+    FoundFile() = default;
+    friend class FoundFileMaker;
 };
 
 // `name` within `folder`; throws FileFailure for `role`, its path `folder` + "/" + `name`.
@@ -45,6 +51,34 @@ QString FindGunsightTarget(const FolderLayout& folders);
 // Whether Windows takes the two names for the same file name.
 bool SameNameIgnoringCase(QStringView a, QStringView b);
 
+// The file a reader opens: a path, looked at once before it is opened, or a file the lookup
+// found, which that look has told about already.
+class FileToRead
+{
+public:
+    FileToRead(const QString& path) : path_(path) {}
+    FileToRead(const FoundFile& found) : path_(found.path), lookedAt_(true) {}
+
+    const QString& path() const { return path_; }
+    bool lookedAt() const { return lookedAt_; }
+
+private:
+    QString path_;
+    bool lookedAt_ = false;
+};
+
+// A file opened by OpenForReading, so known to be a regular file: Qt need not ask the system on
+// the first read whether it may seek in it.
+class RegularFile : public QFile
+{
+public:
+    RegularFile() = default;
+    bool isSequential() const override { return false; }
+};
+
 // Opens a catalogue file for reading, after making sure it is a regular file: a FIFO would
 // block the open. Throws FileFailure, FileNotFound only when there is no such file.
+void OpenForReading(QFile& file, const FileToRead& source, FileRole role,
+                    QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// The same for the file of `file`'s own name.
 void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode = QIODevice::ReadOnly);

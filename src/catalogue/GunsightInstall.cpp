@@ -12,9 +12,10 @@ namespace
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
-void openSource(QFile& file)
+void openSource(QFile& file, const FileToRead& source)
 {
-    OpenForReading(file, FileRole::Sight); // a regular file only: a FIFO or a device is refused
+    // A regular file only: a FIFO or a device is refused.
+    OpenForReading(file, source, FileRole::Sight);
     if (file.size() == 0)
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, file.fileName(),
                           QStringLiteral("the sight file is empty"));
@@ -86,10 +87,11 @@ void compareWithSource(QFile& out, const QString& name, QFile& in, const QString
 
 } // namespace
 
-QString InstallGunsight(const QString& source, const QString& gunsight, const ChunkWriter& write)
+QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const ChunkWriter& write)
 {
-    QFile in(source);
-    openSource(in);
+    const QString& source = sight.path();
+    RegularFile in;
+    openSource(in, sight);
     // As a rename would not: a symbolic link stays, and the file it names is replaced.
     const QFileInfo link(gunsight);
     const QString target = link.isSymLink() ? link.symLinkTarget() : gunsight;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileLookup.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -20,5 +22,5 @@ using ChunkWriter = std::function<qint64(QIODevice& target, QByteArrayView chunk
 // is the system's where the system gave one. Returns "" when the new target is on the disk,
 // else the system's reason why that is not known: the new target is in place, but a power cut
 // may yet bring back the old one.
-QString InstallGunsight(const QString& source, const QString& target,
+QString InstallGunsight(const FileToRead& source, const QString& target,
                         const ChunkWriter& write = {});

@@ -2,11 +2,11 @@
 
 #include "FieldReader.h"
 
-NameList ReadNameList(const QString& path)
+NameList ReadNameList(const FileToRead& file)
 {
     NameList list;
     try {
-        FieldReader reader(path, FileRole::ListFile);
+        FieldReader reader(file, FileRole::ListFile);
         while (!reader.AtEnd())
             list.entries.append(reader.ReadField());
     } catch (const FileFailure& failure) {

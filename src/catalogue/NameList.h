@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 
 #include <QStringList>
 
@@ -13,4 +14,4 @@ struct NameList {
     std::optional<FileFailure> failure;
 };
 
-NameList ReadNameList(const QString& path);
+NameList ReadNameList(const FileToRead& file);

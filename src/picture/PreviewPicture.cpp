@@ -5,11 +5,12 @@
 #include <QFile>
 #include <QImageReader>
 
-QImage ReadPreviewPicture(const QString& path, FileRole role)
+QImage ReadPreviewPicture(const FileToRead& source, FileRole role)
 {
     // Opened here, not by the image reader, which calls every file it cannot open missing.
-    QFile file(path);
-    OpenForReading(file, role);
+    RegularFile file;
+    OpenForReading(file, source, role);
+    const QString& path = source.path();
     QImageReader reader(&file);
     QImage picture = reader.read();
     if (!picture.isNull())

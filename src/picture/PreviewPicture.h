@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 
 #include <QImage>
 #include <QString>
@@ -8,4 +9,4 @@
 // Reads a preview picture (a sight's, or the placeholder: `role` says which); throws
 // FileFailure, with FileNotFound when the file does not exist, PathFileAccessError when it is
 // there but cannot be opened, and InvalidPicture when it is no picture that can be read.
-QImage ReadPreviewPicture(const QString& path, FileRole role);
+QImage ReadPreviewPicture(const FileToRead& file, FileRole role);

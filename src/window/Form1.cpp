@@ -171,14 +171,10 @@ void Form1::Form_Load()
         Combo1->setFocus();
         state_.folders = DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
         const FolderLayout& folders = state_.folders;
-        appendEntries(Combo1,
-                      ReadNameList(FindCatalogueFile(folders, QStringLiteral("countries.txt"),
-                                                     FileRole::ListFile)
-                                       .path));
-        appendEntries(
-            Combo3,
-            ReadNameList(
-                FindCatalogueFile(folders, QStringLiteral("years.txt"), FileRole::ListFile).path));
+        appendEntries(Combo1, ReadNameList(FindCatalogueFile(
+                                  folders, QStringLiteral("countries.txt"), FileRole::ListFile)));
+        appendEntries(Combo3, ReadNameList(FindCatalogueFile(folders, QStringLiteral("years.txt"),
+                                                             FileRole::ListFile)));
     });
 }
 
@@ -190,7 +186,7 @@ void Form1::Combo1_Click()
         Combo2->clearEditText();
         FighterList list;
         try {
-            list = ReadFighterList(countryFile().path);
+            list = ReadFighterList(countryFile());
         } catch (const FileFailure& failure) {
             list.failure = failure;
         }
@@ -231,7 +227,7 @@ void Form1::Combo3_Click()
         state_.CurrentYear = Combo3->pickedEntry();
         // Unguarded: a country file that went missing or bad since it was chosen is fatal.
         const std::optional<QString> sight =
-            FindSight(countryFile().path, state_.CurrentFighter, state_.CurrentYear);
+            FindSight(countryFile(), state_.CurrentFighter, state_.CurrentYear);
         if (!sight) {
             if (ShowMessage(this, QStringLiteral("No plane/year match found!")) == QMessageBox::Ok)
                 Command3->setFocus();
@@ -248,15 +244,13 @@ void Form1::LoadPreview()
     QImage picture;
     try {
         picture = ReadPreviewPicture(FindSightFile(state_.folders, state_.CurrentSight,
-                                                   QStringLiteral(".bmp"), FileRole::Preview)
-                                         .path,
+                                                   QStringLiteral(".bmp"), FileRole::Preview),
                                      FileRole::Preview);
     } catch (const FileFailure&) {
         // Missing or unreadable alike: the placeholder, never the picture of an earlier sight
         // while "Load Gunsight" would install this one. The placeholder itself is unguarded.
         picture = ReadPreviewPicture(
-            FindCatalogueFile(state_.folders, QStringLiteral("Nopic.bmp"), FileRole::Placeholder)
-                .path,
+            FindCatalogueFile(state_.folders, QStringLiteral("Nopic.bmp"), FileRole::Placeholder),
             FileRole::Placeholder);
     }
     Image1->setPixmap(QPixmap::fromImage(picture));
@@ -268,11 +262,10 @@ void Form1::Command1_Click()
 {
     runHandler([this] {
         // Both found as Windows finds them: the new gunsight takes the old one's name.
-        const QString notOnDisk = InstallGunsight(
-            FindSightFile(state_.folders, state_.CurrentSight, QStringLiteral(".spt"),
-                          FileRole::Sight)
-                .path,
-            FindGunsightTarget(state_.folders));
+        const QString notOnDisk =
+            InstallGunsight(FindSightFile(state_.folders, state_.CurrentSight,
+                                          QStringLiteral(".spt"), FileRole::Sight),
+                            FindGunsightTarget(state_.folders));
         // The new gunsight is in place, but until its name is on the disk a power cut may
         // bring back the old one: the label says no more than holds.
         Label2->setText(state_.CurrentSight +
