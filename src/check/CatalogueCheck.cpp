@@ -118,7 +118,7 @@ CheckResult CatalogueCheck::run()
     }
     // Every other file is read only after a start that never comes.
     if (!startFailsAt_.isEmpty()) {
-        add("start fails", Severity::Note, startFailsAt_, [] {
+        add(FindingList::Kind::StartFails, Severity::Note, startFailsAt_, [] {
             return QStringLiteral("the country files, the sights and Nopic.bmp are not checked: "
                                   "with this list missing or damaged, ZRV ends at start, before "
                                   "it reads any of them");
@@ -149,10 +149,10 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::ListFile);
         reader.emplace(found.path, FileRole::ListFile);
-        noteLetterCase(found, fileName, "letter case list", {}, {});
+        noteLetterCase(found, fileName, FindingList::Kind::LetterCaseList, {}, {});
     } catch (const FileFailure& failure) {
         startFails(fileName);
-        add("list missing", Severity::Error, fileName, [&] {
+        add(FindingList::Kind::ListMissing, Severity::Error, fileName, [&] {
             return (failure.isFileNotFound() ? QStringLiteral("the file is missing")
                                              : failure.reason()) +
                    QStringLiteral(": ") + fatal;
@@ -168,7 +168,7 @@ std::optional<QList<CatalogueCheck::Entry>> CatalogueCheck::readList(const QStri
         }
     } catch (const FileFailure& failure) {
         startFails(fileName);
-        add("list damaged", Severity::Error, fileName, reader->fieldPlace(), [&] {
+        add(FindingList::Kind::ListDamaged, Severity::Error, fileName, reader->fieldPlace(), [&] {
             return (reader->fieldQuoted() ? QStringLiteral("this quoted entry has no closing quote")
                                           : failure.reason()) +
                    QStringLiteral(": ") + fatal;
@@ -198,24 +198,28 @@ void CatalogueCheck::checkCountry(const Entry& country)
         reader.emplace(found.path, FileRole::CountryFile);
         foundName =
             QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
-        noteLetterCase(found, fileName, "letter case country file", countriesFile, country.place);
+        noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
+                       country.place);
     } catch (const FileFailure& failure) {
         if (missingOrRefused(failure))
-            add("country file missing", Severity::Error, countriesFile, country.place, [&] {
-                return QStringLiteral(
-                           "country %1 has no file %2%3: choosing it says \"Country file not "
-                           "found!\"")
-                    .arg(quoted(country.name), quoted(fileName),
-                         failure.isFileNotFound() ? QString()
-                                                  : QStringLiteral(" (%1)").arg(failure.reason()));
-            });
+            add(FindingList::Kind::CountryFileMissing, Severity::Error, countriesFile,
+                country.place, [&] {
+                    return QStringLiteral(
+                               "country %1 has no file %2%3: choosing it says \"Country file not "
+                               "found!\"")
+                        .arg(quoted(country.name), quoted(fileName),
+                             failure.isFileNotFound()
+                                 ? QString()
+                                 : QStringLiteral(" (%1)").arg(failure.reason()));
+                });
         else
-            add("country file unreadable", Severity::Error, countriesFile, country.place, [&] {
-                return QStringLiteral(
-                           "country %1 has its file %2, but %3: choosing it says \"Country "
-                           "file may be corrupted!\"")
-                    .arg(quoted(country.name), quoted(fileName), failure.reason());
-            });
+            add(FindingList::Kind::CountryFileUnreadable, Severity::Error, countriesFile,
+                country.place, [&] {
+                    return QStringLiteral(
+                               "country %1 has its file %2, but %3: choosing it says \"Country "
+                               "file may be corrupted!\"")
+                        .arg(quoted(country.name), quoted(fileName), failure.reason());
+                });
         return;
     }
     checkRecords(*reader, foundName, country.name);
@@ -259,12 +263,13 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
                     if (listed && fighter.isEmpty())
                         emptyFighterListed();
                 } else if (seen->listed) {
-                    add("fighter split", Severity::Warning, fileName, recordAt, [&] {
-                        return QStringLiteral(
-                                   "fighter %1 is listed twice: its records are split by "
-                                   "another fighter's (its first run starts at line %2)")
-                            .arg(quoted(fighter), QString::number(seen->firstRunLine));
-                    });
+                    add(FindingList::Kind::FighterSplit, Severity::Warning, fileName, recordAt,
+                        [&] {
+                            return QStringLiteral(
+                                       "fighter %1 is listed twice: its records are split by "
+                                       "another fighter's (its first run starts at line %2)")
+                                .arg(quoted(fighter), QString::number(seen->firstRunLine));
+                        });
                 } else {
                     seen->listed = true;
                     ++result_.counts.fighters;
@@ -281,17 +286,18 @@ void CatalogueCheck::checkRecords(FieldReader& reader, const QString& fileName,
             QStringLiteral(": choosing %1 says \"Country file may be corrupted!\"")
                 .arg(quoted(country));
         if (reader.fieldQuoted())
-            add("country file damaged", Severity::Error, fileName, reader.fieldPlace(),
+            add(FindingList::Kind::CountryFileDamaged, Severity::Error, fileName,
+                reader.fieldPlace(),
                 [&] { return QStringLiteral("this quoted field has no closing quote") + message; });
         else if (failure.code() == FailureCode::InputPastEndOfFile)
-            add("country file damaged", Severity::Error, fileName, recordAt, [&] {
+            add(FindingList::Kind::CountryFileDamaged, Severity::Error, fileName, recordAt, [&] {
                 return QStringLiteral(
                            "the file ends inside this record, after %1 of its three fields")
                            .arg(fieldsRead) +
                        message;
             });
         else
-            add("country file damaged", Severity::Error, fileName,
+            add(FindingList::Kind::CountryFileDamaged, Severity::Error, fileName,
                 [&] { return failure.reason() + message; });
     }
 }
@@ -305,7 +311,7 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
     bool reached = true;
     const int year = yearNumber(r.year);
     if (const auto first = seen.recordFor(year)) {
-        add("record twice", Severity::Warning, fileName, r.at, [&] {
+        add(FindingList::Kind::RecordTwice, Severity::Warning, fileName, r.at, [&] {
             return QStringLiteral("a second record for %1 in %2 is never used: the one at line %3 "
                                   "comes first")
                 .arg(quoted(r.fighter), quoted(r.year), QString::number(*first));
@@ -316,7 +322,7 @@ void CatalogueCheck::checkRecord(const QString& fileName, const Record& r, Fight
     }
 
     if (years_ && !years_->contains(r.year)) {
-        add("year not listed", Severity::Warning, fileName, r.yearAt, [&] {
+        add(FindingList::Kind::YearNotListed, Severity::Warning, fileName, r.yearAt, [&] {
             return QStringLiteral("year %1 is not in years.txt: this record can never be picked")
                 .arg(quoted(r.year));
         });
@@ -351,7 +357,7 @@ void CatalogueCheck::settleUnlistedRecords()
 void CatalogueCheck::settleUnlistedRecord(const UnlistedRecord& r)
 {
     if (emptyFighterListed_) {
-        add("first fighter empty", Severity::Warning, r.fileName, r.at, [&] {
+        add(FindingList::Kind::FirstFighterEmpty, Severity::Warning, r.fileName, r.at, [&] {
             return QStringLiteral("this record has no fighter name and comes before the first "
                                   "named fighter, so the fighter list does not show it here: "
                                   "only an empty fighter listed further on reaches it");
@@ -359,7 +365,7 @@ void CatalogueCheck::settleUnlistedRecord(const UnlistedRecord& r)
         useSight(r.sight, r.fileName, r.sightAt);
         return;
     }
-    add("first fighter empty", Severity::Warning, r.fileName, r.at, [&] {
+    add(FindingList::Kind::FirstFighterEmpty, Severity::Warning, r.fileName, r.at, [&] {
         return QStringLiteral("this record has no fighter name and comes before the first named "
                               "fighter: no fighter list shows an empty fighter, so it can never "
                               "be picked");
@@ -415,14 +421,14 @@ void CatalogueCheck::checkSight(const QString& name, const QString& fileName, Fi
         QFile file(found.path);
         OpenForReading(file, FileRole::Sight);
         if (file.size() == 0)
-            add("sight file empty", Severity::Error, fileName, at, [&] {
+            add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
                 return QStringLiteral("the sight file %1 of sight %2 is empty")
                            .arg(quoted(sightFile), quoted(name)) +
                        fatal;
             });
-        noteLetterCase(found, sightFile, "letter case sight file", fileName, at);
+        noteLetterCase(found, sightFile, FindingList::Kind::LetterCaseSightFile, fileName, at);
     } catch (const FileFailure& failure) {
-        add("sight file missing", Severity::Error, fileName, at, [&] {
+        add(FindingList::Kind::SightFileMissing, Severity::Error, fileName, at, [&] {
             if (failure.isFileNotFound())
                 return QStringLiteral("sight %1 has no file %2")
                            .arg(quoted(name), quoted(sightFile)) +
@@ -440,11 +446,11 @@ void CatalogueCheck::checkSight(const QString& name, const QString& fileName, Fi
             FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview);
         switch (CheckPicture(found.path)) {
         case PictureState::Readable:
-            noteLetterCase(found, preview, "letter case preview", fileName, at);
+            noteLetterCase(found, preview, FindingList::Kind::LetterCasePreview, fileName, at);
             return;
         case PictureState::Missing: // gone since it was found
         case PictureState::Unreadable:
-            add("preview unreadable", Severity::Warning, fileName, at, [&] {
+            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
                 return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
                                       "shown: Nopic.bmp shows in its place")
                     .arg(quoted(preview), quoted(name));
@@ -453,12 +459,12 @@ void CatalogueCheck::checkSight(const QString& name, const QString& fileName, Fi
         }
     } catch (const FileFailure& failure) {
         if (failure.isFileNotFound())
-            add("preview missing", Severity::Warning, fileName, at, [&] {
+            add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
                 return QStringLiteral("sight %1 has no preview %2: Nopic.bmp shows in its place")
                     .arg(quoted(name), quoted(preview));
             });
         else
-            add("preview unreadable", Severity::Warning, fileName, at, [&] {
+            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
                 return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
                                       "shows in its place")
                     .arg(quoted(preview), quoted(name), failure.reason());
@@ -475,7 +481,7 @@ void CatalogueCheck::checkPlaceholder()
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
         if (CheckPicture(found.path) == PictureState::Readable) {
-            noteLetterCase(found, fileName, "letter case placeholder", {}, {});
+            noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
             return;
         }
         what = QStringLiteral("the file is not a picture that can be shown");
@@ -483,14 +489,14 @@ void CatalogueCheck::checkPlaceholder()
         what = failure.isFileNotFound() ? QStringLiteral("the file is missing") : failure.reason();
     }
     if (!sightWithoutPreview_.isNull())
-        add("placeholder", Severity::Error, fileName, [&] {
+        add(FindingList::Kind::Placeholder, Severity::Error, fileName, [&] {
             return what +
                    QStringLiteral(": choosing sight %1, whose preview cannot be shown, would "
                                   "end ZRV with \"ZRV has to close\"")
                        .arg(quoted(sightWithoutPreview_));
         });
     else
-        add("placeholder", Severity::Warning, fileName, [&] {
+        add(FindingList::Kind::Placeholder, Severity::Warning, fileName, [&] {
             return what + QStringLiteral(": every preview can be shown now, but a sight added "
                                          "without one would end ZRV");
         });
@@ -508,7 +514,7 @@ void CatalogueCheck::noteUnusedFiles()
     for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
         if (!notCountryFiles.contains(name) && !countryFiles_.contains(name) &&
             !usedInOtherCase(layout_.DataFolder, name))
-            add("unused country file", Severity::Note, name, [&] {
+            add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
                 return QStringLiteral(
                            "countries.txt names no country %1: ZRV never reads this file")
                     .arg(quoted(name.chopped(4)));
@@ -517,10 +523,11 @@ void CatalogueCheck::noteUnusedFiles()
     for (const QString& name :
          QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
         if (!sightNames_.contains(name.chopped(4)) && !usedInOtherCase(layout_.SightsFolder, name))
-            add("unused sight file", Severity::Note, QStringLiteral("Sights/") + name, [&] {
-                return QStringLiteral("no record names the sight %1: ZRV never uses this file")
-                    .arg(quoted(name.chopped(4)));
-            });
+            add(FindingList::Kind::UnusedSightFile, Severity::Note,
+                QStringLiteral("Sights/") + name, [&] {
+                    return QStringLiteral("no record names the sight %1: ZRV never uses this file")
+                        .arg(quoted(name.chopped(4)));
+                });
     }
 }
 
@@ -529,19 +536,19 @@ void CatalogueCheck::observeField(const FieldReader& reader, const QString& fiel
 {
     const FieldReader::Place at = reader.fieldPlace();
     if (reader.fieldAfterBlankLine())
-        add("blank line", Severity::Note, fileName, at, [&] {
+        add(FindingList::Kind::BlankLine, Severity::Note, fileName, at, [&] {
             return QStringLiteral(
                 "a blank line comes before this field: ZRV skips it, other programs "
                 "may read an empty record");
         });
     if (reader.fieldHadTrailingSpaces())
-        add("trailing spaces", Severity::Note, fileName, at, [&] {
+        add(FindingList::Kind::TrailingSpaces, Severity::Note, fileName, at, [&] {
             return QStringLiteral("ZRV drops the spaces at the end of %1; other programs may keep "
                                   "them")
                 .arg(quoted(field));
         });
     if (reader.fieldHadTextAfterQuote())
-        add("text after quote", Severity::Note, fileName, at, [&] {
+        add(FindingList::Kind::TextAfterQuote, Severity::Note, fileName, at, [&] {
             return QStringLiteral("ZRV drops the text after the closing quote of %1")
                 .arg(quoted(field));
         });
@@ -556,7 +563,7 @@ void CatalogueCheck::observeField(const FieldReader& reader, const QString& fiel
                 ++place.line;
                 place.column = 0;
             } else if (IsUndefinedInWindows1252(field.at(i))) {
-                add("undefined byte", Severity::Note, fileName, place, [&] {
+                add(FindingList::Kind::UndefinedByte, Severity::Note, fileName, place, [&] {
                     return QStringLiteral(
                                "the byte 0x%1 means nothing in Windows-1252, as which this "
                                "file is read (it is not UTF-8)")
@@ -571,13 +578,13 @@ void CatalogueCheck::observeFile(const FieldReader& reader, const QString& fileN
 {
     const FieldReader::LineEnds& ends = reader.lineEnds();
     if (ends.loneLf > 0)
-        add("lone LF", Severity::Note, fileName, {ends.firstLoneLfLine, 0}, [&] {
+        add(FindingList::Kind::LoneLf, Severity::Note, fileName, {ends.firstLoneLfLine, 0}, [&] {
             return QStringLiteral("%1 in a lone LF, the first here; ZRV reads them, Windows "
                                   "programs expect CR LF")
                 .arg(plural(ends.loneLf, "line ends", "lines end"));
         });
     if (ends.loneCr > 0)
-        add("lone CR", Severity::Note, fileName, {ends.firstLoneCrLine, 0}, [&] {
+        add(FindingList::Kind::LoneCr, Severity::Note, fileName, {ends.firstLoneCrLine, 0}, [&] {
             return QStringLiteral("%1 in a lone CR, the first here; ZRV reads them, other programs "
                                   "may not")
                 .arg(plural(ends.loneCr, "line ends", "lines end"));
@@ -589,7 +596,7 @@ void CatalogueCheck::checkName(const QString& name, const QString& what, const Q
 {
     const QString problem = nameProblem(name);
     if (!problem.isEmpty())
-        add("name", Severity::Warning, fileName, at, [&] {
+        add(FindingList::Kind::Name, Severity::Warning, fileName, at, [&] {
             return QStringLiteral("the %1 name %2 %3: a pack that works on one system may fail on "
                                   "another")
                 .arg(what, quoted(name), problem);
