@@ -16,8 +16,42 @@ public:
     // Strict: every warning counts as an error, and is printed as one.
     explicit FindingList(bool strict = false) : strict_(strict) {}
 
-    // What tells one kind of finding apart from others, for the limit: a name of its own.
-    using Kind = const char*;
+    // What tells one kind of finding apart from others, for the limit.
+    enum class Kind {
+        // The lists, and the start they end.
+        ListMissing,
+        ListDamaged,
+        StartFails,
+        // The country files and their records.
+        CountryFileMissing,
+        CountryFileUnreadable,
+        CountryFileDamaged,
+        FighterSplit,
+        RecordTwice,
+        YearNotListed,
+        FirstFighterEmpty,
+        // The files the records need.
+        SightFileMissing,
+        SightFileEmpty,
+        PreviewMissing,
+        PreviewUnreadable,
+        Placeholder,
+        UnusedCountryFile,
+        UnusedSightFile,
+        LetterCaseList,
+        LetterCaseCountryFile,
+        LetterCaseSightFile,
+        LetterCasePreview,
+        LetterCasePlaceholder,
+        // A file's form, and names.
+        BlankLine,
+        TrailingSpaces,
+        TextAfterQuote,
+        UndefinedByte,
+        LoneLf,
+        LoneCr,
+        Name,
+    };
 
     // The text is made only for a finding that is kept: one left out costs only its count.
     template <typename MakeText>
@@ -42,3 +76,8 @@ private:
     qint64 counts_[3] = {};
     qint64 leftOut_ = 0;
 };
+
+inline size_t qHash(FindingList::Kind kind, size_t seed = 0) noexcept
+{
+    return qHash(int(kind), seed);
+}
