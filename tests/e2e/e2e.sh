@@ -12,6 +12,17 @@ first_entries_then_load() {
     keys space
 }
 
+# load_gm2_then_exit [FAILURE]: starts ZRV, takes the first entries to Load Gunsight, waits
+# until GM2 is installed (else fails with FAILURE) and ends the program with EXIT.
+load_gm2_then_exit() {
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    installed GM2 || fail "${1:-gunsight.spt is not GM2.spt}"
+    keys space # EXIT has the focus now
+    expect_exit 0
+}
+
 # installed SIGHT: waits until gunsight.spt is that sight's file, byte for byte.
 installed() { wait_for "$E2E_TIMEOUT" cmp -s "$E2E_DATA/Sights/$1.spt" "$E2E_SIM/gunsight.spt"; }
 
@@ -35,12 +46,7 @@ write_catalogue() {
 
 scenario_install() {
     write_catalogue
-    start_program
-    main_window >/dev/null
-    first_entries_then_load
-    installed GM2 || fail "gunsight.spt is not GM2.spt"
-    keys space # EXIT has the focus now
-    expect_exit 0
+    load_gm2_then_exit
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
@@ -150,12 +156,7 @@ scenario_crash_leftover_tidied() {
     write_catalogue
     printf 'leftover' >"$E2E_SIM/gunsight.spt.zrv-999999999"
     printf 'another program' >"$E2E_SIM/gunsight.spt.Ab12Cd"
-    start_program
-    main_window >/dev/null
-    first_entries_then_load
-    installed GM2 || fail "gunsight.spt is not GM2.spt"
-    keys space
-    expect_exit 0
+    load_gm2_then_exit
     [ "$(sim_entries | LC_ALL=C sort | tr '\n' ' ')" = "gunsight.spt gunsight.spt.Ab12Cd " ] ||
         fail "the simulator folder holds: $(sim_entries)"
 }
@@ -196,23 +197,13 @@ scenario_players_gunsight_as_root() {
     printf 'old gunsight\r\n' >"$E2E_SIM/gunsight.spt"
     chown nobody:nogroup "$E2E_SIM/gunsight.spt"
     chmod 0640 "$E2E_SIM/gunsight.spt"
-    start_program
-    main_window >/dev/null
-    first_entries_then_load
-    installed GM2 || fail "gunsight.spt is not GM2.spt"
-    keys space
-    expect_exit 0
+    load_gm2_then_exit
     [ "$(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup 640" ] ||
         fail "gunsight.spt is now $(stat -c '%U:%G %a' "$E2E_SIM/gunsight.spt")"
 
     rm "$E2E_SIM/gunsight.spt"
     chown nobody:nogroup "$E2E_SIM"
-    start_program
-    main_window >/dev/null
-    first_entries_then_load
-    installed GM2 || fail "no new gunsight.spt"
-    keys space
-    expect_exit 0
+    load_gm2_then_exit "no new gunsight.spt"
     [ "$(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")" = "nobody:nogroup" ] ||
         fail "the new gunsight.spt belongs to $(stat -c '%U:%G' "$E2E_SIM/gunsight.spt")"
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
