@@ -649,7 +649,7 @@ void TestCheck::recordsTwiceWhateverTheYearsOfAFighter()
 
         const CheckResult result = CheckCatalogue(catalogue.dataFolder());
         QStringList all;
-        for (const QString& file : {"RAF.txt", "VVS.txt"})
+        for (const char* file : {"RAF.txt", "VVS.txt"})
             for (const QString& finding : expected)
                 all << finding.arg(file);
         for (int i = 3; i < 6; ++i) // VVS.txt's records come one line later

@@ -185,12 +185,6 @@ bool SameNameIgnoringCase(QStringView a, QStringView b)
     return true;
 }
 
-FoundFile FindFile(const QString& folder, const QString& name, FileRole role)
-{
-    const QString shown = joined(folder, name);
-    return locate(folder, nameParts(name, role, shown), Seek::FileToRead, role, shown);
-}
-
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role)
 {
     const QString shown = folders.DataFolder + folders.separator + name;

@@ -34,11 +34,9 @@ private:
     friend class FoundFileMaker;
 };
 
-// `name` within `folder`; throws FileFailure for `role`, its path `folder` + "/" + `name`.
-FoundFile FindFile(const QString& folder, const QString& name, FileRole role);
-
-// The catalogue's files, found from the folder layout. The Sights folder itself is found the
-// same way as the files in it, and a sight's name stays inside it.
+// The catalogue's files, found from the folder layout; each throws FileFailure for `role`.
+// The Sights folder itself is found the same way as the files in it, and a sight's name stays
+// inside it.
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role);
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
                         FileRole role);

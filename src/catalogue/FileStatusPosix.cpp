@@ -8,14 +8,6 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace
-{
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-} // namespace
-
 FileStatus StatusOf(const QString& path)
 {
     struct stat st;
@@ -24,7 +16,7 @@ FileStatus StatusOf(const QString& path)
         // Only these two mean that nothing is there; any other refusal hides what is.
         if (error == ENOENT || error == ENOTDIR)
             return {FileStatus::Missing, {}};
-        return {FileStatus::Refused, systemReason(error)};
+        return {FileStatus::Refused, qt_error_string(error)};
     }
     if (S_ISREG(st.st_mode))
         return {FileStatus::RegularFile, {}};
@@ -42,7 +34,7 @@ std::optional<QStringList> FolderNames(const QString& folder, QString& reason)
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
                                                   ::closedir);
     if (!dir) {
-        reason = systemReason(errno);
+        reason = qt_error_string(errno);
         return std::nullopt;
     }
     QStringList names;
@@ -56,7 +48,7 @@ std::optional<QStringList> FolderNames(const QString& folder, QString& reason)
             names.append(QFile::decodeName(name));
     }
     if (errno != 0) {
-        reason = systemReason(errno);
+        reason = qt_error_string(errno);
         return std::nullopt;
     }
     return names;

@@ -46,8 +46,8 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     try {
         const FoundFile found =
             FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight);
-        QFile file(found.path);
-        OpenForReading(file, FileRole::Sight);
+        QFile file;
+        OpenForReading(file, found, FileRole::Sight);
         if (file.size() == 0)
             add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
                 return QStringLiteral("the sight file %1 of sight %2 is empty")
@@ -72,7 +72,7 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     try {
         const FoundFile found =
             FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview);
-        switch (CheckPicture(found.path)) {
+        switch (CheckPicture(found)) {
         case PictureState::Readable:
             noteLetterCase(found, preview, FindingList::Kind::LetterCasePreview, fileName, at);
             return;
@@ -108,7 +108,7 @@ void CatalogueChecker::checkPlaceholder()
     QString what;
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
-        if (CheckPicture(found.path) == PictureState::Readable) {
+        if (CheckPicture(found) == PictureState::Readable) {
             noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
             return;
         }
