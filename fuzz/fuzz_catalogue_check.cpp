@@ -250,28 +250,33 @@ void expectPlaceInside(const Finding& finding, const TextFile& f)
            "a finding's place is neither a field's nor a byte Windows-1252 leaves undefined");
 }
 
-// The counts the summary gives, as the model reads the catalogue.
+// Whether Windows takes two file names for one: each UTF-16 unit compared by its simple upper
+// case (not by case folding, which would take the Kelvin sign for "k" and "I" for dotless "ı").
+bool sameIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).toUpper() != b.at(i).toUpper())
+            return false;
+    return true;
+}
+
 // The country file as Windows finds it: by its exact name, else the one file whose name differs
-// only in letter case, each UTF-16 unit compared by its simple upper case; "" when there is
-// none, or more than one.
+// only in letter case; "" when there is none, or more than one.
 QString countryFileFound(const QString& folder, const QString& name)
 {
     const QString exact = folder + u'/' + name;
     if (QFileInfo::exists(exact))
         return exact;
-    const auto upper = [](const QString& text) {
-        QString result = text;
-        for (QChar& c : result)
-            c = c.toUpper();
-        return result;
-    };
     QStringList same;
     for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (entry.size() == name.size() && upper(entry) == upper(name))
+        if (sameIgnoringCase(entry, name))
             same.append(entry);
     return same.size() == 1 ? folder + u'/' + same.first() : QString();
 }
 
+// The counts the summary gives, as the model reads the catalogue.
 CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& files)
 {
     CatalogueCounts counts;
@@ -329,9 +334,8 @@ bool inOtherCaseOnly(const QString& folder, const QString& name)
         return false;
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                        QDir::Hidden | QDir::System);
-    return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
-        return entry.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const QString& entry) { return sameIgnoringCase(entry, name); });
 }
 
 bool hasSeparatorOrNul(const QString& name)
@@ -457,9 +461,8 @@ std::optional<ExpectedFindings> expectedFindings(const QString& folder,
         const QString sight = name.chopped(4);
         if (namedSights.contains(sight))
             continue;
-        if (std::any_of(namedSights.begin(), namedSights.end(), [&](const QString& named) {
-                return named.compare(sight, Qt::CaseInsensitive) == 0;
-            }))
+        if (std::any_of(namedSights.begin(), namedSights.end(),
+                        [&](const QString& named) { return sameIgnoringCase(named, sight); }))
             e.sightsKnown = false;
         expect("unused sight file", QStringLiteral("Sights/") + name, QString());
     }
