@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,8 +50,8 @@ namespace
 {
 const QByteArray OldGunsight = QByteArray("old gunsight\r\n\0\x1A", 16);
 // The player, when root installs: the user "nobody".
-constexpr uid_t Player = 65534;
-constexpr gid_t PlayersGroup = 65534;
+constexpr uid_t Player = Nobody;
+constexpr gid_t PlayersGroup = NobodysGroup;
 
 bool giveToPlayer(const QString& path)
 {
@@ -75,14 +74,6 @@ qint64 endedProcess()
     return child;
 }
 
-QByteArray noise(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(1940);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 } // namespace
 
 void TestGunsightInstall::init()
@@ -115,8 +106,8 @@ void TestGunsightInstall::copiesByteForByte_data()
     const QByteArray textModeBytes(awkward, sizeof awkward - 1);
     QTest::newRow("CR, LF, NUL, Ctrl-Z, new target") << textModeBytes << false;
     QTest::newRow("CR, LF, NUL, Ctrl-Z over an old target") << textModeBytes << true;
-    QTest::newRow("a chunk and one byte") << noise(64 * 1024 + 1) << true;
-    QTest::newRow("several megabytes") << noise(5 * 1024 * 1024 + 17) << true;
+    QTest::newRow("a chunk and one byte") << Noise(64 * 1024 + 1, 1940) << true;
+    QTest::newRow("several megabytes") << Noise(5 * 1024 * 1024 + 17, 1940) << true;
 }
 
 void TestGunsightInstall::copiesByteForByte()
@@ -125,7 +116,7 @@ void TestGunsightInstall::copiesByteForByte()
     QFETCH(bool, targetExists);
     WriteFileOrFail(source_, content);
     if (targetExists)
-        WriteFileOrFail(target_, OldGunsight + noise(100000));
+        WriteFileOrFail(target_, OldGunsight + Noise(100000, 1940));
 
     InstallGunsight(source_, target_);
     QCOMPARE(read(target_), content);
@@ -201,7 +192,7 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
 {
     QFETCH(qint64, failAfter);
     QFETCH(bool, shortWrite);
-    WriteFileOrFail(source_, noise(6 * 64 * 1024));
+    WriteFileOrFail(source_, Noise(6 * 64 * 1024, 1940));
     WriteFileOrFail(target_, OldGunsight);
 
     qint64 written = 0;
@@ -230,7 +221,7 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
 // A device may take fewer bytes than offered without failing; the rest is offered again.
 void TestGunsightInstall::shortWritesAreRetried()
 {
-    const QByteArray content = noise(3 * 64 * 1024 + 7);
+    const QByteArray content = Noise(3 * 64 * 1024 + 7, 1940);
     WriteFileOrFail(source_, content);
     WriteFileOrFail(target_, OldGunsight);
     int calls = 0;
@@ -248,7 +239,7 @@ void TestGunsightInstall::shortWritesAreRetried()
 // the new file replaces the old one.
 void TestGunsightInstall::wrongBytesReadBackKeepTheOldTarget()
 {
-    WriteFileOrFail(source_, noise(100000));
+    WriteFileOrFail(source_, Noise(100000, 1940));
     WriteFileOrFail(target_, OldGunsight);
     const ChunkWriter garbling = [](QIODevice& device, QByteArrayView chunk) -> qint64 {
         QByteArray changed = chunk.toByteArray();
@@ -293,7 +284,7 @@ void TestGunsightInstall::writeProtectedTargetIsRespected()
     if (asRoot)
         QVERIFY(giveToPlayer(sim_->path()) && giveToPlayer(target_));
     const ChildOutcome child = RunInChild([&] {
-        if (asRoot && (::setgid(PlayersGroup) != 0 || ::setuid(Player) != 0))
+        if (asRoot && !BecomeNobody())
             return QByteArray("this child cannot become the user nobody");
         try {
             InstallGunsight(source_, target_);

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "FaultSetup.h"
 #include "TestCatalogue.h"
 
@@ -31,7 +32,6 @@ private:
 namespace
 {
 const QByteArray OldGunsight = QByteArray("old\r\n\0\x1A", 7);
-constexpr uid_t Nobody = 65534;
 
 bool chownToNobody(const QString& path)
 {

@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -72,11 +71,6 @@ qint64 roomFor(Room room, qint64 sight)
     return sight;
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 bool writeProcFile(const char* path, const QByteArray& text)
 {
     QFile file(QString::fromLatin1(path));
@@ -89,20 +83,21 @@ QString enterMountNamespace()
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (::unshare(CLONE_NEWNS) != 0) {
-        const QString asRoot = systemError();
+        const QString asRoot = qt_error_string(errno);
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
             return QStringLiteral("no mount namespace for this test (%1), nor a user namespace "
                                   "(%2)")
-                .arg(asRoot, systemError());
+                .arg(asRoot, qt_error_string(errno));
         if (!writeProcFile("/proc/self/setgroups", "deny") ||
             !writeProcFile("/proc/self/uid_map",
                            QByteArray::number(0) + ' ' + QByteArray::number(uid) + " 1") ||
             !writeProcFile("/proc/self/gid_map",
                            QByteArray::number(0) + ' ' + QByteArray::number(gid) + " 1"))
-            return QStringLiteral("the user namespace cannot be mapped (%1)").arg(systemError());
+            return QStringLiteral("the user namespace cannot be mapped (%1)")
+                .arg(qt_error_string(errno));
     }
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return QStringLiteral("mounts cannot be made private (%1)").arg(systemError());
+        return QStringLiteral("mounts cannot be made private (%1)").arg(qt_error_string(errno));
     return {};
 }
 
@@ -112,7 +107,7 @@ QString mountTmpfs(const QString& folder, qint64 bytes)
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
     if (::mount("zrv-full-disk", QFile::encodeName(folder).constData(), "tmpfs",
                 MS_NOSUID | MS_NODEV, options.constData()) != 0)
-        return QStringLiteral("no tmpfs can be mounted (%1)").arg(systemError());
+        return QStringLiteral("no tmpfs can be mounted (%1)").arg(qt_error_string(errno));
     return {};
 }
 
@@ -184,7 +179,7 @@ Result installWithLittleRoom(Fault fault, qint64 room, const QString& sight, con
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(room), rlim_t(room)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            r.fixture = QStringLiteral("setrlimit: ") + systemError();
+            r.fixture = QStringLiteral("setrlimit: ") + qt_error_string(errno);
             return r;
         }
     }

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -59,11 +58,6 @@ constexpr int AtSuccess = 0;
 constexpr qint64 ChunkSize = 64 * 1024;
 const QString SimName = QStringLiteral("European Air War");
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString tool(const QString& name)
 {
     return QStandardPaths::findExecutable(name,
@@ -100,7 +94,7 @@ void TestPowerCut::initTestCase()
         SKIP_OR_FAIL_UNDER_CI("mkfs.ext4 (e2fsprogs) or mount is not installed");
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
         SKIP_OR_FAIL_UNDER_CI(
-            QStringLiteral("no mount namespace for this test (%1)").arg(systemError()));
+            QStringLiteral("no mount namespace for this test (%1)").arg(qt_error_string(errno)));
     QVERIFY(root_.isValid());
     image_ = root_.filePath(QStringLiteral("disk.img"));
     live_ = root_.filePath(QStringLiteral("live"));
@@ -176,7 +170,7 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
     ::sync(); // the old gunsight is on the disk, as any file long there
 
     const pid_t child = ::fork();
-    QVERIFY2(child >= 0, qPrintable(systemError()));
+    QVERIFY2(child >= 0, qPrintable(qt_error_string(errno)));
     if (child == 0) {
         int chunks = 0;
         const ChunkWriter stopping = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
@@ -252,7 +246,7 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
     ::sync();
 
     const pid_t child = ::fork();
-    QVERIFY2(child >= 0, qPrintable(systemError()));
+    QVERIFY2(child >= 0, qPrintable(qt_error_string(errno)));
     if (child == 0) {
         int status = 1;
         try {

@@ -39,7 +39,6 @@ private slots:
 namespace
 {
 enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
-constexpr uid_t Nobody = 65534;
 
 // Finds and reads the file as the window finds and reads a file of that role; the failure, or
 // none.
@@ -144,8 +143,7 @@ void TestUnreadableFiles::reportedAsUnreadable()
     const ChildOutcome child = RunInChild([&] {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
-        if (asRoot &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
+        if (asRoot && !BecomeNobody()) {
             out << QStringLiteral("cannot become the user nobody");
             return bytes;
         }
@@ -204,8 +202,7 @@ void TestUnreadableFiles::checkerCallsItUnreadable()
 
     const bool asRoot = ::geteuid() == 0;
     const ChildOutcome child = RunInChild([&] {
-        if (asRoot &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+        if (asRoot && !BecomeNobody())
             return QByteArray("cannot become the user nobody");
         QStringList errors;
         const CheckResult result = CheckCatalogue(tool);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,4 +68,9 @@ ChildOutcome RunInChild(const std::function<QByteArray()>& work)
                 ? QStringLiteral("the child ended with status %1").arg(WEXITSTATUS(status))
                 : QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status));
     return outcome;
+}
+
+bool BecomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodysGroup) == 0 && ::setuid(Nobody) == 0;
 }
