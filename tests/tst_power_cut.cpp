@@ -4,6 +4,7 @@
 #include "TestCatalogue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,6 +50,7 @@ private:
     QString live_;  // where it is mounted while the installation runs
     QString after_; // where a copy of it is mounted, as after the cut
     bool mounted_ = false;
+    qint64 installMicroseconds_ = 0; // one installation of the big sight, timed here
 };
 
 namespace
@@ -56,6 +58,7 @@ namespace
 // Success, as the player sees it: the moment "Loaded" would show.
 constexpr int AtSuccess = 0;
 constexpr qint64 ChunkSize = 64 * 1024;
+constexpr qint64 BigSightSize = 2 * 1024 * 1024 + 3;
 const QString SimName = QStringLiteral("European Air War");
 
 QString tool(const QString& name)
@@ -120,6 +123,15 @@ void TestPowerCut::initTestCase()
                               attached);
     mounted_ = true;
     QVERIFY(QDir().mkpath(live_ + QLatin1Char('/') + SimName));
+
+    // The cuts at any instant fall at fractions of what one installation takes on this machine,
+    // so that they land inside it however fast or loaded the machine is.
+    const QString sight = root_.filePath(QStringLiteral("Big.spt"));
+    WriteFileOrFail(sight, Noise(BigSightSize, 1945));
+    QElapsedTimer timer;
+    timer.start();
+    InstallGunsight(sight, live_ + QLatin1Char('/') + SimName + QStringLiteral("/gunsight.spt"));
+    installMicroseconds_ = timer.nsecsElapsed() / 1000;
 }
 
 void TestPowerCut::cleanupTestCase()
@@ -225,9 +237,9 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
 
 void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight_data()
 {
-    QTest::addColumn<int>("delay"); // microseconds from the start of the installation
-    for (const int delay : {500, 3000, 6000, 9000, 12000, 15000, 18000, 40000})
-        QTest::addRow("%d microseconds into the installation", delay) << delay;
+    QTest::addColumn<int>("perMille"); // of an installation's time, from its start
+    for (const int perMille : {20, 100, 250, 400, 550, 700, 850, 1500})
+        QTest::addRow("%d per mille of an installation's time into it", perMille) << perMille;
 }
 
 // The cut at an instant the installation does not choose, which falls where no hook can stop
@@ -235,12 +247,12 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight_data()
 // ended (and reported success) must find the new gunsight.
 void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
 {
-    QFETCH(int, delay);
+    QFETCH(int, perMille);
     const QString sim = live_ + QLatin1Char('/') + SimName;
     const QString target = sim + QStringLiteral("/gunsight.spt");
     const QString sight = root_.filePath(QStringLiteral("Big.spt"));
     const QByteArray old = Noise(20000, 1940);
-    const QByteArray fresh = Noise(2 * 1024 * 1024 + 3, 1945);
+    const QByteArray fresh = Noise(BigSightSize, 1945);
     WriteFileOrFail(sight, fresh);
     WriteFileOrFail(target, old);
     ::sync();
@@ -255,7 +267,7 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
         }
         ::_exit(status);
     }
-    ::usleep(useconds_t(delay));
+    ::usleep(useconds_t(installMicroseconds_ * perMille / 1000));
     ::kill(child, SIGSTOP);
     int status = 0;
     while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
