@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: windows-qt-cache.sh SOURCE SCRATCH
-# The Windows Qt's cache and source (scripts/lib/windows-qt.sh), without building Qt: the private
+# The Windows Qt's cache and source (scripts/lib/windows-qt.sh and windows-qt-source.sh), without building Qt: the private
 # source list takes every archive of the machine's lists, whatever the mirror's address; the
 # cache's key follows what changes Qt's bytes and not the cache's folder; a second run waits
 # for the first one's lock instead of going ahead.

@@ -16,8 +16,13 @@ zrv_need_packages() {
     fi
     # Another apt run (an unattended upgrade, a second command of ours) may hold the lock.
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-    "${sudo[@]}" "${apt[@]}" update -qq &&
-        "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # The package lists are brought up to date once a run: the commands a run starts inherit
+    # that it was done.
+    if [ -z "${ZRV_APT_UPDATED:-}" ]; then
+        "${sudo[@]}" "${apt[@]}" update -qq || return 1
+        export ZRV_APT_UPDATED=1
+    fi
+    "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # libicu-dev: the unit tests hold the Windows-1252 table to ICU's.

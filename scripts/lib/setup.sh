@@ -1,5 +1,6 @@
-# Shared by the project's commands: installs missing Debian packages, then configures and
-# builds the project. Sourced, not run; each part is a file of its own beside this one.
+# Sourced by every command: sets ZRV_ROOT and loads the shared functions, each part a file of
+# its own beside this one (packages, building and testing, scratch folders, the test run's
+# closing lines, releases); the Windows ones come with windows.sh. Sourced, not run.
 
 ZRV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
