@@ -87,7 +87,7 @@ zrv_build_windows_qt() (
 )
 
 # zrv_windows_qt: prints the prefix of the static Windows Qt, building it first if the cache
-# has none (a few minutes on many cores, most of half an hour on two). A lock beside the cache
+# has none (a few minutes on many cores, about 20 on two). A lock beside the cache
 # entry makes a second run wait for the first instead of deleting its work.
 zrv_windows_qt() {
     local prefix
