@@ -7,6 +7,7 @@
 #include "CountryFileMaker.h"
 #include "FieldReader.h"
 #include "FileLookup.h"
+#include "FileOpening.h"
 #include "FolderLayout.h"
 #include "NameList.h"
 

@@ -1,7 +1,7 @@
 #include "FieldReader.h"
 
 #include "ByteScan.h"
-#include "FileLookup.h"
+#include "FileOpening.h"
 #include "Windows1252.h"
 
 #include <cstring>

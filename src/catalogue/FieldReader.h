@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
-#include "FileLookup.h"
+#include "FileOpening.h"
 
 #include <QByteArray>
 #include <QFile>

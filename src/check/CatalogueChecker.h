@@ -17,11 +17,6 @@
 #include <optional>
 
 // A name as findings quote it.
-inline QString Quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
-
 // A count with its noun: "1 record", "2 records".
 inline QString Plural(qint64 n, const char* one, const char* many)
 {

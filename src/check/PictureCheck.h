@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileLookup.h"
+#include "FileOpening.h"
 
 enum class PictureState { Readable, Missing, Unreadable };
 

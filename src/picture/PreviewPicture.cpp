@@ -1,6 +1,6 @@
 #include "PreviewPicture.h"
 
-#include "FileLookup.h"
+#include "FileOpening.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -6,6 +6,9 @@
 
 class QFileDevice;
 
+// A name as a report quotes it: "Sights/Revi.spt".
+QString Quoted(const QString& text);
+
 // The codes of the classic BASIC file errors, so that a code can be quoted in a report and
 // looked up by people who know the originals. Only FileNotFound is ever told apart by the
 // program; the others exist so that each kind of failure has a code of its own.

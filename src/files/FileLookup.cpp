@@ -1,5 +1,6 @@
 #include "FileLookup.h"
 
+#include "FileOpening.h"
 #include "FileStatus.h"
 #include "FolderLayout.h"
 
@@ -19,11 +20,6 @@ namespace
 // What a lookup is after: a file to read, or the place of the gunsight file, which need not
 // be there yet.
 enum class Seek { FileToRead, InstallTarget };
-
-QString quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
 
 QString joined(QString path, const QString& part)
 {
@@ -68,37 +64,6 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
     return parts;
 }
 
-[[noreturn]] void refuse(FileRole role, const QString& shown, const QString& why)
-{
-    const QString what = role == FileRole::InstalledGunsight
-                             ? QStringLiteral("the gunsight file cannot be written there (%1)")
-                             : QStringLiteral("the file cannot be read (%1)");
-    throw FileFailure(FailureCode::PathFileAccessError, role, shown, what.arg(why));
-}
-
-[[noreturn]] void missing(FileRole role, const QString& shown)
-{
-    throw FileFailure(FailureCode::FileNotFound, role, shown,
-                      QStringLiteral("the file does not exist"));
-}
-
-// A file to read must be a regular file; it is never opened to find out.
-void requireRegularFile(const FileStatus& status, FileRole role, const QString& shown)
-{
-    switch (status.kind) {
-    case FileStatus::RegularFile:
-        return;
-    case FileStatus::Missing:
-        missing(role, shown);
-    case FileStatus::Refused:
-        refuse(role, shown, status.reason);
-    case FileStatus::Folder:
-        refuse(role, shown, QStringLiteral("a folder stands in its place"));
-    case FileStatus::Other:
-        refuse(role, shown, QStringLiteral("it is %1, not a regular file").arg(status.reason));
-    }
-}
-
 // The entry of `folder` that `part` names once letter case is ignored; "" when there is none.
 QString entryInOtherCase(const QString& folder, const QString& part, FileRole role,
                          const QString& shown)
@@ -108,7 +73,7 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
     if (!names) {
         if (StatusOf(folder).kind == FileStatus::Missing)
             return {};
-        refuse(role, shown, reason);
+        Refuse(role, shown, reason);
     }
     QStringList found;
     for (const QString& name : *names)
@@ -117,11 +82,11 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
     if (found.size() > 1) {
         found.sort();
         for (QString& name : found)
-            name = quoted(name);
+            name = Quoted(name);
         throw FileFailure(FailureCode::PathFileAccessError, role, shown,
                           QStringLiteral("there is no %1, and %2 differ from it only in letter "
                                          "case, so which one is meant is unclear")
-                              .arg(quoted(part), found.join(QStringLiteral(", "))));
+                              .arg(Quoted(part), found.join(QStringLiteral(", "))));
     }
     return found.isEmpty() ? QString() : found.first();
 }
@@ -150,7 +115,7 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
                 status = StatusOf(next);
             }
             if (status.kind == FileStatus::Refused)
-                refuse(role, shown, status.reason);
+                Refuse(role, shown, status.reason);
             if (i + 1 < parts.size() && status.kind != FileStatus::Folder) {
                 status.kind = FileStatus::Missing; // a file where a folder should be
                 break;
@@ -162,28 +127,18 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
     }
     if (seek == Seek::InstallTarget) {
         if (status.kind == FileStatus::Refused)
-            refuse(role, shown, status.reason);
+            Refuse(role, shown, status.reason);
         if (status.kind == FileStatus::Missing)
             found.exactName = true; // written under the name as given
         if (exists)
             *exists = status.kind != FileStatus::Missing;
         return found;
     }
-    requireRegularFile(status, role, shown);
+    RequireRegularFile(status, role, shown);
     return found;
 }
 
 } // namespace
-
-bool SameNameIgnoringCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.at(i) != b.at(i) && a.at(i).toUpper() != b.at(i).toUpper())
-            return false;
-    return true;
-}
 
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role)
 {
@@ -211,18 +166,4 @@ QString FindGunsightTarget(const FolderLayout& folders)
         return found.path;
     // Written under the name the file has: a rename under the name asked for would rename it.
     return joined(folders.SimFolder, NameInFolder(found.path));
-}
-
-void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODevice::OpenMode mode)
-{
-    if (!source.lookedAt())
-        requireRegularFile(StatusOf(source.path()), role, source.path());
-    file.setFileName(source.path());
-    if (!file.open(mode))
-        throw OpenForReadingFailure(file, role);
-}
-
-void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)
-{
-    OpenForReading(file, FileToRead(file.fileName()), role, mode);
 }

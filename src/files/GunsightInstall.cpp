@@ -1,7 +1,7 @@
 #include "GunsightInstall.h"
 
 #include "FileFailure.h"
-#include "FileLookup.h"
+#include "FileOpening.h"
 #include "WrittenFile.h"
 
 #include <QFile>

@@ -22,3 +22,8 @@ FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role)
     return FileFailure(FailureCode::PathFileAccessError, role, path,
                        QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
 }
+
+QString Quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}

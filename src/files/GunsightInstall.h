@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileLookup.h"
+#include "FileOpening.h"
 
 #include <QByteArrayView>
 #include <QString>

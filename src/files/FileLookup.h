@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFailure.h"
+#include "FileNameCase.h"
 
 #include <QFile>
 #include <QString>
@@ -45,38 +46,3 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
 // has there ("GUNSIGHT.SPT" stays), or "gunsight.spt" when there is none. Throws FileFailure
 // when that cannot be told, or when several differ only in letter case.
 QString FindGunsightTarget(const FolderLayout& folders);
-
-// Whether Windows takes the two names for the same file name.
-bool SameNameIgnoringCase(QStringView a, QStringView b);
-
-// The file a reader opens: a path, looked at once before it is opened, or a file the lookup
-// found, which that look has told about already.
-class FileToRead
-{
-public:
-    FileToRead(const QString& path) : path_(path) {}
-    FileToRead(const FoundFile& found) : path_(found.path), lookedAt_(true) {}
-
-    const QString& path() const { return path_; }
-    bool lookedAt() const { return lookedAt_; }
-
-private:
-    QString path_;
-    bool lookedAt_ = false;
-};
-
-// A file opened by OpenForReading, so known to be a regular file: Qt need not ask the system on
-// the first read whether it may seek in it.
-class RegularFile : public QFile
-{
-public:
-    RegularFile() = default;
-    bool isSequential() const override { return false; }
-};
-
-// Opens a catalogue file for reading, after making sure it is a regular file: a FIFO would
-// block the open. Throws FileFailure, FileNotFound only when there is no such file.
-void OpenForReading(QFile& file, const FileToRead& source, FileRole role,
-                    QIODevice::OpenMode mode = QIODevice::ReadOnly);
-// The same for the file of `file`'s own name.
-void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode = QIODevice::ReadOnly);
