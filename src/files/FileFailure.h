@@ -4,8 +4,6 @@
 
 #include <exception>
 
-class QFileDevice;
-
 // A name as a report quotes it: "Sights/Revi.spt".
 QString Quoted(const QString& text);
 
@@ -56,8 +54,3 @@ private:
     QString reason_;
     QByteArray what_;
 };
-
-// The failure of opening a file for reading: FileNotFound only when the system says there is no
-// such file or folder; a file that is there, or hidden behind a folder that may not be
-// searched, cannot be read, for the reason the system gives.
-FileFailure OpenForReadingFailure(const QFileDevice& file, FileRole role);

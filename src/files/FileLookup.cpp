@@ -1,11 +1,14 @@
 #include "FileLookup.h"
 
 #include "FileOpening.h"
-#include "FileStatus.h"
 #include "FolderLayout.h"
+#include "OpenFolder.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <deque>
+#include <vector>
 
 // The lookup's own door to FoundFile's constructor.
 class FoundFileMaker
@@ -16,10 +19,6 @@ public:
 
 namespace
 {
-
-// What a lookup is after: a file to read, or the place of the gunsight file, which need not
-// be there yet.
-enum class Seek { FileToRead, InstallTarget };
 
 QString joined(QString path, const QString& part)
 {
@@ -42,6 +41,17 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
         throw FileFailure(FailureCode::BadFileName, role, shown,
                           QStringLiteral("the name is absolute, but every name a catalogue gives "
                                          "lies inside its folder"));
+    for (const QChar c : name)
+        if (!FileNamesMayHold(c))
+            throw FileFailure(
+                FailureCode::BadFileName, role, shown,
+                QStringLiteral("the name holds the character U+%1, which no file "
+                               "name can hold")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    if (!FileNameEncodable(name))
+        throw FileFailure(FailureCode::BadFileName, role, shown,
+                          QStringLiteral("the name holds half of a character (a lone "
+                                         "surrogate), which no file name here can hold"));
     QStringList parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
@@ -65,16 +75,13 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
 }
 
 // The entry of `folder` that `part` names once letter case is ignored; "" when there is none.
-QString entryInOtherCase(const QString& folder, const QString& part, FileRole role,
+QString entryInOtherCase(const OpenFolder& folder, const QString& part, FileRole role,
                          const QString& shown)
 {
     QString reason;
-    const std::optional<QStringList> names = FolderNames(folder, reason);
-    if (!names) {
-        if (StatusOf(folder).kind == FileStatus::Missing)
-            return {};
+    const std::optional<QStringList> names = folder.names(reason);
+    if (!names)
         Refuse(role, shown, reason);
-    }
     QStringList found;
     for (const QString& name : *names)
         if (SameNameIgnoringCase(name, part))
@@ -91,51 +98,142 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
     return found.isEmpty() ? QString() : found.first();
 }
 
-// `exists`, for an install target: whether there is an entry of that name.
-FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, FileRole role,
-                 const QString& shown, bool* exists = nullptr)
+[[noreturn]] void missing(FileRole role, const QString& shown)
+{
+    throw FileFailure(FailureCode::FileNotFound, role, shown,
+                      QStringLiteral("the file does not exist"));
+}
+
+[[noreturn]] void leadsOut(FileRole role, const QString& shown)
+{
+    throw FileFailure(FailureCode::BadFileName, role, shown,
+                      QStringLiteral("a link on the way leads out of the catalogue's folder, but "
+                                     "only the links of the user running ZRV are followed there"));
+}
+
+// One name still to be walked, and whether it comes from a link of this user's, which may
+// lead anywhere; the catalogue's own names and other users' links stay inside the catalogue.
+struct Step {
+    QString name;
+    bool fromLink = false; // the text of a link: the path shown names the link instead
+    bool fromOwnLink = false;
+};
+
+// More links than this on one walk is a loop.
+constexpr int MostLinks = 40;
+
+// Walks `parts` down from the catalogue folder at `rootPath`, one entry at a time through the
+// folder opened before it, never by a whole path, so that nothing renamed or linked in
+// meanwhile leads elsewhere. A link is followed by its text, part by part the same way: while
+// it stays inside the catalogue whoever made it, beyond it only when it is this user's own.
+FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
+               const QString& shown)
 {
     FoundFile found = FoundFileMaker::make();
-    found.path = folder;
+    found.path = rootPath;
+    FolderEntry entry;
+    // The folders walked so far, the catalogue folder first: ".." in a link's text goes back
+    // up them, and above the first only for a link of this user's.
+    std::vector<OpenFolder> trail;
+    trail.push_back(OpenFolder::atPath(rootPath, entry));
+    if (!trail.back().isOpen()) {
+        if (entry.kind == FolderEntry::Refused)
+            Refuse(role, shown, entry.reason);
+        missing(role, shown);
+    }
+    // The path shown names the entries the catalogue's names lead to, a link by its own name.
+    const auto record = [&found](const Step& step, const QString& name) {
+        if (step.fromLink)
+            return;
+        found.path = joined(found.path, name);
+        found.names.append(name);
+    };
+    bool outside = false; // beyond the catalogue, through a link of this user's
+    int links = 0;
+    std::deque<Step> todo;
     for (const QString& part : parts)
-        found.path = joined(found.path, part);
-    // The name as written first: where every name is exact, one look is all it costs.
-    FileStatus status = StatusOf(found.path);
-    if (status.kind == FileStatus::Missing) {
-        QString path = folder;
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            QString next = joined(path, parts.at(i));
-            status = StatusOf(next);
-            if (status.kind == FileStatus::Missing) {
-                const QString entry = entryInOtherCase(path, parts.at(i), role, shown);
-                if (entry.isEmpty())
-                    break;
-                next = joined(path, entry);
-                found.exactName = false;
-                status = StatusOf(next);
+        todo.push_back({part, false, false});
+    while (!todo.empty()) {
+        const Step step = todo.front();
+        todo.pop_front();
+        if (step.name.isEmpty() || step.name == u".")
+            continue;
+        if (step.name == u"..") {
+            if (trail.size() > 1) {
+                trail.pop_back();
+                continue;
             }
-            if (status.kind == FileStatus::Refused)
-                Refuse(role, shown, status.reason);
-            if (i + 1 < parts.size() && status.kind != FileStatus::Folder) {
-                status.kind = FileStatus::Missing; // a file where a folder should be
-                break;
-            }
-            path = next;
+            if (!step.fromOwnLink)
+                leadsOut(role, shown);
+            outside = true;
+            OpenFolder up = trail.back().parent(entry);
+            if (!up.isOpen())
+                Refuse(role, shown, entry.reason);
+            trail.back() = std::move(up);
+            continue;
         }
-        if (status.kind != FileStatus::Missing)
-            found.path = path;
+        const bool last = todo.empty();
+        const OpenFolder& here = trail.back();
+        QString name = step.name;
+        std::shared_ptr<OpenedFile> file;
+        OpenFolder next;
+        // The name as written first: where every name is exact, one look is all it costs.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (last)
+                file = here.file(name, entry);
+            else
+                next = here.folder(name, entry);
+            if (entry.kind != FolderEntry::Missing || attempt == 1)
+                break;
+            name = entryInOtherCase(here, step.name, role, shown);
+            if (name.isEmpty())
+                break;
+            found.exactName = false;
+        }
+        switch (entry.kind) {
+        case FolderEntry::Missing:
+            missing(role, shown);
+        case FolderEntry::Refused:
+            Refuse(role, shown, entry.reason);
+        case FolderEntry::Other:
+            Refuse(role, shown, QStringLiteral("it is %1, not a regular file").arg(entry.reason));
+        case FolderEntry::RegularFile:
+            if (!last)
+                missing(role, shown); // a file where a folder should be
+            record(step, name);
+            found.file = std::move(file);
+            return found;
+        case FolderEntry::Folder:
+            if (last)
+                Refuse(role, shown, QStringLiteral("a folder stands in its place"));
+            record(step, name);
+            trail.push_back(std::move(next));
+            continue;
+        case FolderEntry::Link:
+            break;
+        }
+        if (++links > MostLinks)
+            Refuse(role, shown, QStringLiteral("it leads through too many links"));
+        // Beyond the catalogue, only this user's links are followed at all.
+        if (outside && !entry.ownLink)
+            leadsOut(role, shown);
+        const QString target = entry.linkTarget;
+        const QStringList targetParts = target.split(u'/');
+        for (auto part = targetParts.crbegin(); part != targetParts.crend(); ++part)
+            todo.push_front({*part, true, entry.ownLink});
+        if (target.startsWith(u'/')) {
+            if (!entry.ownLink)
+                leadsOut(role, shown);
+            outside = true;
+            OpenFolder top = OpenFolder::atPath(QStringLiteral("/"), entry);
+            if (!top.isOpen())
+                Refuse(role, shown, entry.reason);
+            trail.clear();
+            trail.push_back(std::move(top));
+        }
+        record(step, name);
     }
-    if (seek == Seek::InstallTarget) {
-        if (status.kind == FileStatus::Refused)
-            Refuse(role, shown, status.reason);
-        if (status.kind == FileStatus::Missing)
-            found.exactName = true; // written under the name as given
-        if (exists)
-            *exists = status.kind != FileStatus::Missing;
-        return found;
-    }
-    RequireRegularFile(status, role, shown);
-    return found;
+    missing(role, shown); // an empty name: no file
 }
 
 } // namespace
@@ -143,7 +241,7 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role)
 {
     const QString shown = folders.DataFolder + folders.separator + name;
-    return locate(folders.DataFolder, nameParts(name, role, shown), Seek::FileToRead, role, shown);
+    return walk(folders.DataFolder, nameParts(name, role, shown), role, shown);
 }
 
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
@@ -153,17 +251,28 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
     const QString shown = folders.SightsFolder + name;
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
     const QStringList parts = QStringList{QStringLiteral("Sights")} + nameParts(name, role, shown);
-    return locate(folders.DataFolder, parts, Seek::FileToRead, role, shown);
+    return walk(folders.DataFolder, parts, role, shown);
 }
 
 QString FindGunsightTarget(const FolderLayout& folders)
 {
-    bool exists = false;
-    const FoundFile found =
-        locate(folders.SimFolder, {QStringLiteral("gunsight.spt")}, Seek::InstallTarget,
-               FileRole::InstalledGunsight, folders.gunsightTarget(), &exists);
-    if (!exists)
-        return found.path;
-    // Written under the name the file has: a rename under the name asked for would rename it.
-    return joined(folders.SimFolder, NameInFolder(found.path));
+    const FileRole role = FileRole::InstalledGunsight;
+    const QString shown = folders.gunsightTarget();
+    const QString name = QStringLiteral("gunsight.spt");
+    FolderEntry entry;
+    const OpenFolder sim = OpenFolder::atPath(folders.SimFolder, entry);
+    if (!sim.isOpen()) {
+        if (entry.kind == FolderEntry::Refused)
+            Refuse(role, shown, entry.reason);
+        return shown; // the install says why it cannot write there
+    }
+    entry = sim.look(name);
+    if (entry.kind == FolderEntry::Refused)
+        Refuse(role, shown, entry.reason);
+    // Written under the name the file has: a rename under the name asked for would rename it
+    // (Windows), or leave the old one beside it.
+    if (entry.kind != FolderEntry::Missing)
+        return joined(folders.SimFolder, sim.nameOf(name));
+    const QString other = entryInOtherCase(sim, name, role, shown);
+    return joined(folders.SimFolder, other.isEmpty() ? name : other);
 }

@@ -2,9 +2,13 @@
 
 #include "FileFailure.h"
 #include "FileNameCase.h"
+#include "OpenFolder.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 struct FolderLayout;
 class FoundFileMaker;
@@ -12,22 +16,29 @@ class FoundFileMaker;
 // Files are found as Windows finds them, on every system, since catalogues are made there:
 //  - "\" and "/" both separate folders inside a name, and "." and ".." are resolved in the
 //    name itself, as Windows does, so "Sub\..\Revi" is "Revi";
-//  - a name that leads out of its folder, or an absolute one ("/etc/x", "C:\x", "\\server\x"),
-//    is refused (BadFileName);
+//  - a name that leads out of its folder, an absolute one ("/etc/x", "C:\x", "\\server\x"), or
+//    one holding a character no file name can hold (NUL) is refused (BadFileName), never cut
+//    short;
 //  - each part of the name is looked for by its exact name first; only when there is none is
-//    the folder listed for the one entry whose name differs from it in letter case alone,
-//    compared as Windows compares file names (each UTF-16 unit by its simple upper case, so
-//    "é" matches "É" but "ß" does not match "SS"). Several such entries and none exact is a
-//    failure that names them all;
+//    the folder listed for the one entry whose name differs from it in letter case alone
+//    (SameNameIgnoringCase). Several such entries and none exact is a failure that names them
+//    all;
+//  - the walk goes one entry at a time through the folder opened before it. A link is followed
+//    while it stays inside the catalogue folder, whoever made it; one that leads out of it is
+//    followed only when it belongs to the user running ZRV (so that a player's own linked
+//    "Sights" works), and any other is refused (BadFileName), as a name with ".." is;
 //  - a file is missing (FileNotFound) only when the system says there is no such file or
 //    folder; any other refusal is "cannot be read", for the system's reason;
-//  - only a regular file, or a link to one, is found: a FIFO, a device or a socket is refused
-//    without ever being opened, and so is a folder.
-// So a pick where every name is exact costs one look at each file: the look that finds it also
-// tells that it is a regular file, and a reader handed the found file opens it without another.
+//  - the file is opened without waiting for a writer, and only then looked at, through what was
+//    opened: only a regular file is kept. A FIFO, a device, a socket or a folder is refused,
+//    whatever was swapped in by name meanwhile.
+// So a pick where every name is exact costs one open of each file, and the reader reads
+// through the very descriptor that was looked at.
 struct FoundFile {
-    QString path;
+    QString path;          // the path shown: the folder and the names as found
+    QStringList names;     // each part's name as found, where no link was followed on the way
     bool exactName = true; // false: some part was found only by ignoring letter case
+    std::shared_ptr<OpenedFile> file; // the regular file, open for reading
 
 private:
     // Made only by the lookup, so a found file is one that was a regular file when found.

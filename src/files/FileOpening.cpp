@@ -1,8 +1,8 @@
 #include "FileOpening.h"
 
-#include "FileStatus.h"
+#include <cerrno>
 
-[[noreturn]] void Refuse(FileRole role, const QString& shown, const QString& why)
+void Refuse(FileRole role, const QString& shown, const QString& why)
 {
     const QString what = role == FileRole::InstalledGunsight
                              ? QStringLiteral("the gunsight file cannot be written there (%1)")
@@ -10,44 +10,42 @@
     throw FileFailure(FailureCode::PathFileAccessError, role, shown, what.arg(why));
 }
 
-namespace
+void RefuseEntry(const FolderEntry& entry, FileRole role, const QString& shown)
 {
-
-[[noreturn]] void missing(FileRole role, const QString& shown)
-{
-    throw FileFailure(FailureCode::FileNotFound, role, shown,
-                      QStringLiteral("the file does not exist"));
-}
-
-} // namespace
-
-// A file to read must be a regular file; it is never opened to find out.
-void RequireRegularFile(const FileStatus& status, FileRole role, const QString& shown)
-{
-    switch (status.kind) {
-    case FileStatus::RegularFile:
-        return;
-    case FileStatus::Missing:
-        missing(role, shown);
-    case FileStatus::Refused:
-        Refuse(role, shown, status.reason);
-    case FileStatus::Folder:
+    switch (entry.kind) {
+    case FolderEntry::Missing:
+        throw FileFailure(FailureCode::FileNotFound, role, shown,
+                          QStringLiteral("the file does not exist"));
+    case FolderEntry::Refused:
+        Refuse(role, shown, entry.reason);
+    case FolderEntry::Folder:
         Refuse(role, shown, QStringLiteral("a folder stands in its place"));
-    case FileStatus::Other:
-        Refuse(role, shown, QStringLiteral("it is %1, not a regular file").arg(status.reason));
+    case FolderEntry::Other:
+        Refuse(role, shown, QStringLiteral("it is %1, not a regular file").arg(entry.reason));
+    case FolderEntry::Link:
+    case FolderEntry::RegularFile:
+        break;
     }
+    Refuse(role, shown, QStringLiteral("it changed while it was opened"));
 }
 
 void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODevice::OpenMode mode)
 {
-    if (!source.lookedAt())
-        RequireRegularFile(StatusOf(source.path()), role, source.path());
+    std::shared_ptr<OpenedFile> opened = source.opened();
+    if (!opened) {
+        FolderEntry entry;
+        opened = OpenRegularFile(source.path(), entry);
+        if (!opened)
+            RefuseEntry(entry, role, source.path());
+    }
+    // A descriptor of the file's own, so that every reader reads it from the start.
+    const int descriptor = opened->duplicate();
+    if (descriptor < 0)
+        Refuse(role, source.path(), qt_error_string(errno));
     file.setFileName(source.path());
-    if (!file.open(mode))
-        throw OpenForReadingFailure(file, role);
-}
-
-void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode)
-{
-    OpenForReading(file, FileToRead(file.fileName()), role, mode);
+    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
+        const QString reason = file.errorString();
+        OpenedFile closing(descriptor);
+        Refuse(role, source.path(), reason);
+    }
 }

@@ -2,26 +2,28 @@
 
 #include "FileFailure.h"
 #include "FileLookup.h"
+#include "OpenFolder.h"
 
 #include <QFile>
 #include <QString>
 
-struct FileStatus;
+#include <memory>
 
-// The file a reader opens: a path, looked at once before it is opened, or a file the lookup
-// found, which that look has told about already.
+// The file a reader opens: a file the lookup found, already open, or a path given to the
+// program (not named by a catalogue), opened when it is read.
 class FileToRead
 {
 public:
     FileToRead(const QString& path) : path_(path) {}
-    FileToRead(const FoundFile& found) : path_(found.path), lookedAt_(true) {}
+    FileToRead(const FoundFile& found) : path_(found.path), opened_(found.file) {}
 
     const QString& path() const { return path_; }
-    bool lookedAt() const { return lookedAt_; }
+    // The descriptor the lookup opened and looked at; null for a path.
+    const std::shared_ptr<OpenedFile>& opened() const { return opened_; }
 
 private:
     QString path_;
-    bool lookedAt_ = false;
+    std::shared_ptr<OpenedFile> opened_;
 };
 
 // A file opened by OpenForReading, so known to be a regular file: Qt need not ask the system on
@@ -33,16 +35,16 @@ public:
     bool isSequential() const override { return false; }
 };
 
-// Opens a catalogue file for reading, after making sure it is a regular file: a FIFO would
-// block the open. Throws FileFailure, FileNotFound only when there is no such file.
+// Opens `file` for reading from the start, on the descriptor the lookup opened, or on the path,
+// opened without waiting for a writer and kept only if what was opened is a regular file.
+// `file` keeps the path as its name, for messages. Throws FileFailure, FileNotFound only when
+// there is no such file.
 void OpenForReading(QFile& file, const FileToRead& source, FileRole role,
                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
-// The same for the file of `file`'s own name.
-void OpenForReading(QFile& file, FileRole role, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // Throws the failure of a file that is there but may not be read (or, for the installed
 // gunsight, written), for `why`.
 [[noreturn]] void Refuse(FileRole role, const QString& shown, const QString& why);
 
-// Throws unless `status` is that of a regular file: FileNotFound when nothing is there.
-void RequireRegularFile(const FileStatus& status, FileRole role, const QString& shown);
+// Throws the failure that `entry`, what stood where a regular file was looked for, comes to.
+[[noreturn]] void RefuseEntry(const FolderEntry& entry, FileRole role, const QString& shown);

@@ -4,8 +4,10 @@
 #include "FileOpening.h"
 #include "WrittenFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
 
 namespace
 {
@@ -17,31 +19,103 @@ void openSource(QFile& file, const FileToRead& source)
     // A regular file only: a FIFO or a device is refused.
     OpenForReading(file, source, FileRole::Sight);
     if (file.size() == 0)
-        throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, file.fileName(),
+        throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source.path(),
                           QStringLiteral("the sight file is empty"));
 }
 
-[[noreturn]] void failToOpenTarget(const QString& target, const QString& reason)
+[[noreturn]] void failToWrite(const QString& shown, FailureCode code, const QString& why)
 {
-    const QFileInfo info(target);
-    if (info.isDir())
-        throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
-                          QStringLiteral("a folder of that name stands in the way"));
-    if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))
-        throw FileFailure(FailureCode::PermissionDenied, FileRole::InstalledGunsight, target,
-                          QStringLiteral("the simulator's folder or its gunsight file is "
-                                         "write-protected"));
-    throw FileFailure(
-        FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
-        QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
+    throw FileFailure(code, FileRole::InstalledGunsight, shown, why);
+}
+
+QString writeProtected()
+{
+    return QStringLiteral("the simulator's folder or its gunsight file is write-protected");
+}
+
+// More links than this at the gunsight file is a loop.
+constexpr int MostLinks = 8;
+
+// Looks at what stands under the gunsight file's name, once, through the open folder, and
+// settles where the new file goes. A link is written through only when it is this user's own
+// and leads to a regular file, whose folder then takes the new file; any other is refused.
+TargetPlace lookAtTarget(const QString& target)
+{
+    TargetPlace place;
+    place.shown = target;
+    const qsizetype slash =
+        std::max(target.lastIndexOf(u'/'), target.lastIndexOf(QDir::separator()));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : target.left(slash + 1);
+    place.name = target.mid(slash + 1);
+    FolderEntry entry;
+    place.folder = OpenFolder::atPath(folderPath, entry);
+    if (!place.folder.isOpen())
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("the simulator's folder cannot be opened (%1)")
+                        .arg(entry.kind == FolderEntry::Refused ? entry.reason
+                                                                : QStringLiteral("it is missing")));
+    place.leftoversHere = true;
+    entry = place.folder.look(place.name);
+    for (int links = 0; entry.kind == FolderEntry::Link; ++links) {
+        const QString text = entry.linkTarget;
+        if (!entry.ownLink)
+            failToWrite(target, FailureCode::PermissionDenied,
+                        QStringLiteral("%1 is a link of another user's, to %2; ZRV writes "
+                                       "through no link but its own user's")
+                            .arg(Quoted(place.name), Quoted(text)));
+        if (links == MostLinks)
+            failToWrite(target, FailureCode::PathFileAccessError,
+                        QStringLiteral("it leads through too many links"));
+        // The folder the link leads to is the player's own choice: its path is followed.
+        const qsizetype cut = text.lastIndexOf(u'/');
+        const QString where = cut < 0 ? QString() : text.left(cut + 1);
+        const QString name = text.mid(cut + 1);
+        if (!where.isEmpty()) {
+            const QString path =
+                where.startsWith(u'/') ? where : place.folder.path() + u'/' + where;
+            OpenFolder next = OpenFolder::atPath(path, entry);
+            if (!next.isOpen())
+                failToWrite(target, FailureCode::PathFileAccessError,
+                            QStringLiteral("it is a link to %1, whose folder cannot be opened")
+                                .arg(Quoted(text)));
+            place.folder = std::move(next);
+        }
+        place.name = name;
+        place.leftoversHere = false;
+        entry = place.folder.look(place.name);
+        if (entry.kind == FolderEntry::Missing)
+            failToWrite(
+                target, FailureCode::PathFileAccessError,
+                QStringLiteral("it is a link to %1, where there is no file").arg(Quoted(text)));
+    }
+    switch (entry.kind) {
+    case FolderEntry::Missing:
+    case FolderEntry::RegularFile:
+        break;
+    case FolderEntry::Folder:
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("a folder of that name stands in the way"));
+    case FolderEntry::Other:
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("it is %1, not a regular file").arg(entry.reason));
+    case FolderEntry::Refused:
+    case FolderEntry::Link:
+        Refuse(FileRole::InstalledGunsight, target, entry.reason);
+    }
+    place.existing = entry;
+    // A rename would replace even a write-protected gunsight file; respect the protection.
+    if (entry.kind == FolderEntry::RegularFile && !MayWrite(place.folder, place.name))
+        failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+    return place;
 }
 
 // Ends the copy before anything replaces the target: the new file goes, the target stays.
-[[noreturn]] void abandon(QFile& out, const QString& name, FailureCode code, const QString& path,
-                          FileRole role, const QString& what, const QString& reason)
+[[noreturn]] void abandon(QFile& out, const QString& name, const TargetPlace& place,
+                          FailureCode code, const QString& path, FileRole role, const QString& what,
+                          const QString& reason)
 {
     const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
-    Discard(out, name);
+    Discard(out, name, place);
     throw FileFailure(code, role, path, because);
 }
 
@@ -56,30 +130,31 @@ QString systemReason(const QFileDevice& device)
     return device.error() == QFileDevice::NoError ? QString() : device.errorString();
 }
 
-void compareWithSource(QFile& out, const QString& name, QFile& in, const QString& target)
+void compareWithSource(QFile& out, const QString& name, const TargetPlace& place, QFile& in,
+                       const QString& source, const QString& target)
 {
     const QString differs = QStringLiteral("the new gunsight file, read back, differs from the "
                                            "sight file");
     QFile written;
     if (!OpenReadBack(written, out))
-        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be read back"), systemReason(written));
     if (!in.seek(0))
-        abandon(out, name, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
+        abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                 QStringLiteral("the sight file cannot be read again"), systemReason(in));
     for (;;) {
         const QByteArray want = in.read(ChunkSize);
         if (in.error() != QFileDevice::NoError)
-            abandon(out, name, FailureCode::DeviceIOError, in.fileName(), FileRole::Sight,
+            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                     QStringLiteral("the sight file cannot be read again"), in.errorString());
         const QByteArray got = written.read(ChunkSize);
         if (written.error() != QFileDevice::NoError)
-            abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                    QStringLiteral("the new gunsight file cannot be read back"),
-                    written.errorString());
+            abandon(
+                out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+                QStringLiteral("the new gunsight file cannot be read back"), written.errorString());
         if (want != got)
-            abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                    differs, {});
+            abandon(out, name, place, FailureCode::DeviceIOError, target,
+                    FileRole::InstalledGunsight, differs, {});
         if (want.isEmpty())
             return;
     }
@@ -92,26 +167,27 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
     const QString& source = sight.path();
     RegularFile in;
     openSource(in, sight);
-    // As a rename would not: a symbolic link stays, and the file it names is replaced.
-    const QFileInfo link(gunsight);
-    const QString target = link.isSymLink() ? link.symLinkTarget() : gunsight;
-    // A rename would replace even a write-protected gunsight file; respect the protection.
-    const QFileInfo existing(target);
-    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
-        failToOpenTarget(target, {});
-    RemoveLeftovers(target);
+    const QString& target = gunsight;
+    const TargetPlace place = lookAtTarget(gunsight);
+    if (place.leftoversHere)
+        RemoveLeftovers(place);
     QFile out;
     QString name;
     // Unbuffered: each write reaches the system at once and fails with the system's reason.
-    if (const QString reason = CreateBeside(out, target, name); !reason.isEmpty())
-        failToOpenTarget(target, reason);
+    if (const QString reason = CreateBeside(out, place, name); !reason.isEmpty()) {
+        if (!MayWrite(place.folder, QStringLiteral(".")))
+            failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+        failToWrite(
+            target, FailureCode::PathFileAccessError,
+            QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
+    }
 
     const QString writing = QStringLiteral("writing the new gunsight file failed");
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(chunk.data(), ChunkSize);
         if (n < 0)
-            abandon(out, name, FailureCode::DeviceIOError, source, FileRole::Sight,
+            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                     QStringLiteral("the sight file cannot be read"), in.errorString());
         if (n == 0)
             break;
@@ -119,29 +195,28 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
             const QByteArrayView rest(chunk.constData() + done, n - done);
             const qint64 written = write ? write(out, rest) : writeChunk(out, rest);
             if (written <= 0 || written > rest.size())
-                abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                        writing, systemReason(out));
+                abandon(out, name, place, FailureCode::DeviceIOError, target,
+                        FileRole::InstalledGunsight, writing, systemReason(out));
             done += written;
         }
     }
     if (!out.flush())
-        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight, writing,
-                out.errorString());
-    if (const QString reason = KeepOwnerAndMode(out, target); !reason.isEmpty())
-        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+                writing, out.errorString());
+    if (const QString reason = KeepOwnerAndMode(out, place); !reason.isEmpty())
+        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be given the old one's owner and "
                                "permissions"),
                 reason);
     if (const QString reason = SyncToDisk(out); !reason.isEmpty())
-        abandon(out, name, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
+        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
     DropCachedPages(out);
-    compareWithSource(out, name, in, target);
-    const Replacement replaced = ReplaceTarget(out, name, target);
+    compareWithSource(out, name, place, in, source, target);
+    const Replacement replaced = ReplaceTarget(out, name, place);
     if (!replaced.failure.isEmpty())
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
-                          QStringLiteral("the old gunsight file could not be replaced; the "
-                                         "simulator may be holding it (%1)")
+                          QStringLiteral("the old gunsight file could not be replaced (%1)")
                               .arg(replaced.failure));
     return replaced.notSynced;
 }

@@ -1,42 +1,58 @@
 #include "WrittenFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 QString LeftoverName(const QString& target, qint64 pid)
 {
-    return QStringLiteral("%1.zrv-%2").arg(target, QString::number(pid));
+    // From the system's source of randomness: another user who sees this process's id still
+    // cannot put a link or a file under the name before it is made.
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return QStringLiteral("%1.zrv-%2-%3")
+        .arg(target, QString::number(pid), QString::number(random, 16).rightJustified(16, u'0'));
 }
 
 namespace
 {
 
+bool allIn(QStringView text, QStringView digits)
+{
+    for (const QChar c : text)
+        if (!digits.contains(c))
+            return false;
+    return !text.isEmpty();
+}
+
 // The process id that a folder entry of LeftoverName's form carries, or 0 for any other name.
 qint64 leftoverProcess(const QString& entry, const QString& target)
 {
-    const QString prefix = QFileInfo(target).fileName() + QStringLiteral(".zrv-");
-    if (!entry.startsWith(prefix) || entry.size() == prefix.size() ||
-        entry.size() > prefix.size() + 10 || entry.at(prefix.size()) == QLatin1Char('0'))
+    const QString prefix = target + QStringLiteral(".zrv-");
+    if (!entry.startsWith(prefix))
         return 0;
-    bool isNumber = false;
-    const qint64 pid = QStringView(entry).mid(prefix.size()).toLongLong(&isNumber);
-    for (const QChar c : QStringView(entry).mid(prefix.size()))
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    QStringView rest = QStringView(entry).mid(prefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    if (dash >= 0) {
+        if (rest.size() - dash - 1 != 16 || !allIn(rest.mid(dash + 1), u"0123456789abcdef"))
             return 0;
-    return isNumber ? pid : 0;
+        rest = rest.left(dash);
+    }
+    if (rest.size() > 10 || rest.startsWith(u'0') || !allIn(rest, u"0123456789"))
+        return 0;
+    return rest.toLongLong();
 }
 
 } // namespace
 
-QStringList LeftoversOfEndedProcesses(const QString& target)
+QStringList LeftoversOfEndedProcesses(const OpenFolder& folder, const QString& target)
 {
-    const QDir folder = QFileInfo(target).absoluteDir();
-    QStringList paths;
-    for (const QString& entry :
-         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    QString reason;
+    const std::optional<QStringList> names = folder.names(reason);
+    QStringList leftovers;
+    if (!names)
+        return leftovers;
+    for (const QString& entry : *names) {
         const qint64 pid = leftoverProcess(entry, target);
         if (pid > 0 && !ProcessRuns(pid))
-            paths.append(folder.filePath(entry));
+            leftovers.append(entry);
     }
-    return paths;
+    return leftovers;
 }

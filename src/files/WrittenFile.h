@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,38 +10,58 @@ class QFileDevice;
 
 // The new file that takes the place of a target, from its creation beside the target to the
 // moment it has the target's name and that name is on the disk. One source file for each kind
-// of system: what Qt's file classes leave out is done through the file's own open handle.
+// of system: what Qt's file classes leave out is done through the file's own open handle and
+// the open folder.
 //
 // On Linux the new file has no name while it is written (O_TMPFILE): a crash or a power cut
 // then leaves nothing behind, the system frees it. It gets a name only for the instant before
 // the rename over the target. Elsewhere, or on a filesystem without unnamed files, it is
-// written under LeftoverName() from the start. A crash can leave a file of that name; it holds
-// the process's id, and the next installation removes it once no running process writes it.
+// written under a LeftoverName() from the start. Either way it is locked from the moment it can
+// be found by name, and the name holds a part nobody can guess, so that no other user can take
+// it first. A crash can leave a file of that form; it holds the process's id, and a later
+// installation removes it once no running process writes it and nobody holds it locked.
 
-// The name of the new file beside `target` for the process `pid`: "gunsight.spt.zrv-1234".
+// Where the new gunsight goes: the folder the rename happens in, opened, and the name there,
+// with what stood under that name when it was looked at.
+struct TargetPlace {
+    OpenFolder folder;
+    QString name;
+    QString shown;              // the path for messages
+    FolderEntry existing;       // a RegularFile (with its identity), or Missing
+    bool leftoversHere = false; // the simulator's own folder, the one place leftovers are tidied
+};
+
+// A name for the new file beside `target` for the process `pid`: "gunsight.spt.zrv-1234-" and
+// sixteen random hexadecimal digits.
 QString LeftoverName(const QString& target, qint64 pid);
 
-// The paths of the regular files (no links) of LeftoverName's form beside `target` whose
-// process no longer runs; this process counts as ended, as it writes no new file meanwhile.
-QStringList LeftoversOfEndedProcesses(const QString& target);
+// The names in `folder` of LeftoverName's form for `target` (also without the random part, as
+// older versions made them) whose process no longer runs; this process counts as ended, as it
+// writes no new file meanwhile.
+QStringList LeftoversOfEndedProcesses(const OpenFolder& folder, const QString& target);
 
 // Whether a process of that id runs, as far as this process can tell.
 bool ProcessRuns(qint64 pid);
 
-// Removes the files of LeftoverName's form that a crashed installation left beside `target`:
-// only regular files of that form whose process no longer runs (and, where the system has
-// file locks, which no process holds locked). Anything else is left as it is.
-void RemoveLeftovers(const QString& target);
+// Removes the files of LeftoverName's form that a crashed installation left beside the target:
+// only regular files of that form (no links) whose process no longer runs and which no process
+// holds locked. Anything else is left as it is.
+void RemoveLeftovers(const TargetPlace& place);
+
+// Whether this process may write the entry `name` of `folder` ("." for the folder itself), as
+// far as its permissions tell.
+bool MayWrite(const OpenFolder& folder, const QString& name);
 
 // Creates the new file in the target's folder and opens `file` on it, for reading and writing,
-// unbuffered. `name` is set to the file's path while it has one, else to "". Returns the
-// system's reason when it cannot be made, else "".
-QString CreateBeside(QFile& file, const QString& target, QString& name);
+// unbuffered. `name` is set to the file's name in that folder while it has one, else to "".
+// Returns the system's reason when it cannot be made, else "".
+QString CreateBeside(QFile& file, const TargetPlace& place, QString& name);
 
-// Gives the new file the target's permissions and, where this process may (root), its owner
-// and group; a new target gets the folder's owner and group where this process may. Returns the
-// system's reason when that fails where the filesystem keeps owners and modes, else "".
-QString KeepOwnerAndMode(QFileDevice& written, const QString& target);
+// Gives the new file the permission bits of the file it replaces (never its set-user-ID,
+// set-group-ID or sticky bits) and, where this process may (root), its owner and group; a new
+// target gets the folder's owner and group where this process may. Returns the system's reason
+// when that fails where the filesystem keeps owners and modes, else "".
+QString KeepOwnerAndMode(QFileDevice& written, const TargetPlace& place);
 
 // Forces what was written to the disk; returns the system's reason when that fails, else "".
 QString SyncToDisk(QFileDevice& written);
@@ -61,10 +83,12 @@ struct Replacement {
                        // reason; "" when it is
 };
 
-// Closes the new file and renames it over the target, then makes the new name durable: on
-// POSIX the folder is synced after the rename, on Windows the rename is written through. When
+// Closes the new file and puts it in the target's place, then makes the new name durable. On
+// POSIX it replaces only the file that was looked at: the two are exchanged in one step where
+// the filesystem can, and a file that another put in its place meanwhile is put back; where
+// there was none, no file that appeared meanwhile is replaced. The folder is synced after. When
 // the target is not replaced, the new file is removed.
-Replacement ReplaceTarget(QFile& written, const QString& name, const QString& target);
+Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace& place);
 
 // Closes the new file and removes it: the target stays as it was.
-void Discard(QFile& written, const QString& name);
+void Discard(QFile& written, const QString& name, const TargetPlace& place);

@@ -1,10 +1,9 @@
 #include "WrittenFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
@@ -20,9 +19,9 @@ QString systemReason()
     return qt_error_string(errno);
 }
 
-QByteArray folderOf(const QString& target)
+QByteArray encoded(const QString& name)
 {
-    return QFile::encodeName(QFileInfo(target).absolutePath());
+    return QFile::encodeName(name);
 }
 
 // A filesystem that keeps no owners or modes of its own (FAT, some network shares) refuses
@@ -30,6 +29,13 @@ QByteArray folderOf(const QString& target)
 bool keepsNoOwnersOrModes(int error)
 {
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A filesystem that cannot exchange two names, or refuse to replace one, in its rename says so
+// in one of these ways.
+bool renameFlagsUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 int retryingOnInterrupt(const std::function<int()>& call)
@@ -41,6 +47,74 @@ int retryingOnInterrupt(const std::function<int()>& call)
     return result;
 }
 
+bool sameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// How many fresh names to try before giving up on a folder where each is taken first.
+constexpr int NameAttempts = 16;
+
+// Gives the unnamed file `fd` a fresh name in `folder`; returns it, or "" with errno set.
+QString nameUnnamedFile(int fd, const TargetPlace& place)
+{
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString name = LeftoverName(place.name, ::getpid());
+        const QByteArray native = encoded(name);
+        int result = ::linkat(fd, "", place.folder.descriptor(), native.constData(), AT_EMPTY_PATH);
+        if (result != 0 && errno != EEXIST) {
+            // AT_EMPTY_PATH needs a capability; the file's entry in /proc does not.
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            result = ::linkat(AT_FDCWD, self.constData(), place.folder.descriptor(),
+                              native.constData(), AT_SYMLINK_FOLLOW);
+        }
+        if (result == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// Creates a named new file under a fresh name, locked, and makes sure that the name still is
+// that file's once the lock is held: a tidy-up that removed it in the instant between the two
+// is noticed, and another file is made.
+int createNamed(const TargetPlace& place, QString& name)
+{
+    const int folder = place.folder.descriptor();
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        name = LeftoverName(place.name, ::getpid());
+        const QByteArray native = encoded(name);
+        const int fd = ::openat(folder, native.constData(),
+                                O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            name.clear();
+            return -1;
+        }
+        struct stat opened {
+        }, named{};
+        if (::flock(fd, LOCK_EX) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlinkat(folder, native.constData(), 0);
+            name.clear();
+            errno = error;
+            return -1;
+        }
+        if (::fstat(fd, &opened) == 0 &&
+            ::fstatat(folder, native.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    name.clear();
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool ProcessRuns(qint64 pid)
@@ -50,81 +124,84 @@ bool ProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-void RemoveLeftovers(const QString& target)
+void RemoveLeftovers(const TargetPlace& place)
 {
-    for (const QString& leftover : LeftoversOfEndedProcesses(target)) {
-        const QByteArray path = QFile::encodeName(leftover);
-        // An installation holds its new file locked from its creation to its rename, also in
-        // another process namespace, where its process id means another process.
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int folder = place.folder.descriptor();
+    for (const QString& leftover : LeftoversOfEndedProcesses(place.folder, place.name)) {
+        const QByteArray name = encoded(leftover);
+        // An installation holds its new file locked from the moment it has a name to its
+        // rename, also in another process namespace, where its process id means another
+        // process.
+        const int fd =
+            ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened {
         }, named{};
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlink(path.constData());
+            ::unlinkat(folder, name.constData(), 0);
         ::close(fd);
     }
 }
 
-QString CreateBeside(QFile& file, const QString& target, QString& name)
+bool MayWrite(const OpenFolder& folder, const QString& name)
 {
-    const QByteArray folder = folderOf(target);
+    return ::faccessat(folder.descriptor(), encoded(name).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+QString CreateBeside(QFile& file, const TargetPlace& place, QString& name)
+{
     name.clear();
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = ::openat(place.folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // Filesystems without unnamed files say so in one of these ways.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return systemReason();
+    // Locked before it can have a name: nobody's tidy-up can take it for a crash's leftover.
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        const QString reason = systemReason();
+        ::close(fd);
+        return reason;
+    }
 #endif
     if (fd < 0) {
-        name = LeftoverName(target, ::getpid());
-        const QByteArray path = QFile::encodeName(name);
-        fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const QString reason = systemReason();
-            name.clear();
-            return reason;
-        }
-        if (::flock(fd, LOCK_EX) != 0) {
-            const QString reason = systemReason();
-            ::close(fd);
-            ::unlink(path.constData());
-            name.clear();
-            return reason;
-        }
+        fd = createNamed(place, name);
+        if (fd < 0)
+            return systemReason();
     }
     if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
                    QFileDevice::AutoCloseHandle)) {
         const QString reason = file.errorString();
         ::close(fd);
-        Discard(file, name);
+        if (!name.isEmpty())
+            ::unlinkat(place.folder.descriptor(), encoded(name).constData(), 0);
+        name.clear();
         return reason;
     }
     return {};
 }
 
-QString KeepOwnerAndMode(QFileDevice& written, const QString& target)
+QString KeepOwnerAndMode(QFileDevice& written, const TargetPlace& place)
 {
     const int fd = written.handle();
     const bool root = ::geteuid() == 0;
-    struct stat old {
-    };
     uid_t owner = uid_t(-1);
     gid_t group = gid_t(-1);
     mode_t mode;
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+    const FileIdentity& old = place.existing.identity;
+    if (place.existing.kind == FolderEntry::RegularFile && old.known) {
         // Another user's file gets its group where this user belongs to it.
-        owner = root ? old.st_uid : uid_t(-1);
-        group = old.st_gid;
-        mode = old.st_mode & 07777;
+        owner = root ? uid_t(old.owner) : uid_t(-1);
+        group = gid_t(old.group);
+        mode = mode_t(old.permissions);
     } else {
         struct stat folder {
         };
-        if (root && ::stat(folderOf(target).constData(), &folder) == 0) {
+        if (root && ::fstat(place.folder.descriptor(), &folder) == 0) {
             owner = folder.st_uid;
             group = folder.st_gid;
         }
@@ -134,8 +211,9 @@ QString KeepOwnerAndMode(QFileDevice& written, const QString& target)
     }
     if (::fchown(fd, owner, group) != 0 && !keepsNoOwnersOrModes(errno))
         return systemReason();
-    // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits.
-    if (::fchmod(fd, mode) != 0 && !keepsNoOwnersOrModes(errno))
+    // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits, and
+    // only the permission bits are given.
+    if (::fchmod(fd, mode & 0777) != 0 && !keepsNoOwnersOrModes(errno))
         return systemReason();
     return {};
 }
@@ -158,51 +236,67 @@ bool OpenReadBack(QFile& reader, QFileDevice& written)
            reader.seek(0);
 }
 
-Replacement ReplaceTarget(QFile& written, const QString& name, const QString& target)
+Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace& place)
 {
     Replacement result;
-    const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        result.failure = systemReason();
-        Discard(written, name);
-        return result;
-    }
+    const int folder = place.folder.descriptor();
     QString path = name;
     if (path.isEmpty()) {
-        // The unnamed file gets its name only now; a name of this process's is no other's.
-        path = LeftoverName(target, ::getpid());
-        const QByteArray linkName = QFile::encodeName(path);
-        ::unlink(linkName.constData());
-        const int fd = written.handle();
-        if (::linkat(fd, "", AT_FDCWD, linkName.constData(), AT_EMPTY_PATH) != 0) {
-            // AT_EMPTY_PATH needs a capability; the file's entry in /proc does not.
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, linkName.constData(),
-                         AT_SYMLINK_FOLLOW) != 0) {
-                result.failure = systemReason();
-                Discard(written, {});
-                ::close(folder);
-                return result;
-            }
+        path = nameUnnamedFile(written.handle(), place);
+        if (path.isEmpty()) {
+            result.failure = systemReason();
+            Discard(written, {}, place);
+            return result;
         }
     }
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
-        result.failure = systemReason();
-        Discard(written, path);
-        ::close(folder);
+    const QByteArray from = encoded(path);
+    const QByteArray to = encoded(place.name);
+    const bool replacing = place.existing.kind == FolderEntry::RegularFile;
+    if (::renameat2(folder, from.constData(), folder, to.constData(),
+                    replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+        if (replacing) {
+            // The old file now has the new one's name: it must be the one looked at.
+            if (!sameFile(place.folder.look(path).identity, place.existing.identity)) {
+                ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_EXCHANGE);
+                result.failure = QStringLiteral("another file was put in its place meanwhile");
+                Discard(written, path, place);
+                return result;
+            }
+            ::unlinkat(folder, from.constData(), 0);
+        }
+    } else if (renameFlagsUnsupported(errno)) {
+        // A filesystem without either (some FUSE ones): the plain rename, once the name still
+        // holds what was looked at.
+        const FolderEntry now = place.folder.look(place.name);
+        const bool unchanged = replacing ? sameFile(now.identity, place.existing.identity)
+                                         : now.kind == FolderEntry::Missing;
+        if (!unchanged) {
+            result.failure = QStringLiteral("another file was put in its place meanwhile");
+            Discard(written, path, place);
+            return result;
+        }
+        if (::renameat(folder, from.constData(), folder, to.constData()) != 0) {
+            result.failure = systemReason();
+            Discard(written, path, place);
+            return result;
+        }
+    } else {
+        result.failure = errno == EEXIST
+                             ? QStringLiteral("another file was put in its place meanwhile")
+                             : systemReason();
+        Discard(written, path, place);
         return result;
     }
     written.close();
     // The rename is only in the system's memory until the folder that holds it is synced.
     if (retryingOnInterrupt([folder] { return ::fsync(folder); }) != 0)
         result.notSynced = systemReason();
-    ::close(folder);
     return result;
 }
 
-void Discard(QFile& written, const QString& name)
+void Discard(QFile& written, const QString& name, const TargetPlace& place)
 {
     written.close();
     if (!name.isEmpty())
-        ::unlink(QFile::encodeName(name).constData());
+        ::unlinkat(place.folder.descriptor(), encoded(name).constData(), 0);
 }

@@ -25,6 +25,11 @@ std::wstring nativePath(const QString& path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+QString inFolder(const TargetPlace& place, const QString& name)
+{
+    return QDir(place.folder.path()).filePath(name);
+}
+
 } // namespace
 
 bool ProcessRuns(qint64 pid)
@@ -40,25 +45,37 @@ bool ProcessRuns(qint64 pid)
     return running;
 }
 
-void RemoveLeftovers(const QString& target)
+void RemoveLeftovers(const TargetPlace& place)
 {
     // A file still open, in this or another installation, refuses to be deleted.
-    for (const QString& leftover : LeftoversOfEndedProcesses(target))
-        ::DeleteFileW(nativePath(leftover).c_str());
+    for (const QString& leftover : LeftoversOfEndedProcesses(place.folder, place.name))
+        ::DeleteFileW(nativePath(inFolder(place, leftover)).c_str());
 }
 
-QString CreateBeside(QFile& file, const QString& target, QString& name)
+bool MayWrite(const OpenFolder& folder, const QString& name)
 {
-    name = LeftoverName(target, qint64(::GetCurrentProcessId()));
-    file.setFileName(name);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        name.clear();
-        return file.errorString();
-    }
-    return {};
+    // A folder's read-only attribute says nothing on Windows; only a file's does.
+    if (name == u".")
+        return true;
+    return QFileInfo(QDir(folder.path()).filePath(name)).isWritable();
 }
 
-QString KeepOwnerAndMode(QFileDevice&, const QString&)
+QString CreateBeside(QFile& file, const TargetPlace& place, QString& name)
+{
+    // Opened from its creation (without FILE_SHARE_DELETE): nobody can delete it meanwhile.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = LeftoverName(place.name, qint64(::GetCurrentProcessId()));
+        file.setFileName(inFolder(place, name));
+        if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return {};
+        if (!QFileInfo::exists(file.fileName()))
+            break;
+    }
+    name.clear();
+    return file.errorString();
+}
+
+QString KeepOwnerAndMode(QFileDevice&, const TargetPlace&)
 {
     // The new file is made by the user who replaces the old one, as Windows makes every file;
     // a read-only gunsight file is refused before anything is written.
@@ -87,23 +104,25 @@ bool OpenReadBack(QFile& reader, QFileDevice& written)
            reader.seek(0);
 }
 
-Replacement ReplaceTarget(QFile& written, const QString& name, const QString& target)
+Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace& place)
 {
     Replacement result;
     // Windows renames no file that is open without FILE_SHARE_DELETE.
     written.close();
-    // Written through: the call returns once the new name is on the disk.
-    if (!::MoveFileExW(nativePath(name).c_str(), nativePath(target).c_str(),
+    const std::wstring from = nativePath(inFolder(place, name));
+    if (!::MoveFileExW(from.c_str(), nativePath(inFolder(place, place.name)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        result.failure = lastError();
-        ::DeleteFileW(nativePath(name).c_str());
+        // On Windows a running simulator holds its gunsight file open, and then no rename may
+        // replace it.
+        result.failure = QStringLiteral("%1; the simulator may be holding it").arg(lastError());
+        ::DeleteFileW(from.c_str());
     }
     return result;
 }
 
-void Discard(QFile& written, const QString& name)
+void Discard(QFile& written, const QString& name, const TargetPlace& place)
 {
     written.close();
     if (!name.isEmpty())
-        ::DeleteFileW(nativePath(name).c_str());
+        ::DeleteFileW(nativePath(inFolder(place, name)).c_str());
 }

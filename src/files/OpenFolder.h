@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// A file opened for reading, known to be a regular file: the look that told so was made on
+// this very descriptor, after it was opened, so nothing swapped in by name since can be read
+// through it. Closed when the last copy goes.
+class OpenedFile
+{
+public:
+    explicit OpenedFile(int descriptor) : descriptor_(descriptor) {}
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    // A descriptor of its own for a QFile to own (QFile::open(int, ..., AutoCloseHandle)),
+    // reading from the start; -1 with errno set when the system gives none.
+    int duplicate() const;
+
+private:
+    int descriptor_;
+};
+
+// What the file of a folder entry was when it was looked at: its identity, so that a later
+// step can tell that it still is the same file, and what a file put in its place keeps of it.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    uint owner = 0;
+    uint group = 0;
+    uint permissions = 0; // the permission bits only: never set-user-ID, set-group-ID or sticky
+    bool known = false;   // false where the system tells no identity (Windows)
+};
+
+// What one entry of a folder is, looked at without following a link.
+struct FolderEntry {
+    enum Kind {
+        Missing, // no such entry
+        RegularFile,
+        Folder,
+        Link,    // a symbolic link: `ownLink` and `linkTarget` tell more
+        Other,   // a FIFO, a device, a socket: `reason` says which
+        Refused, // the system would not say, for `reason`
+    };
+    FolderEntry() = default;
+    FolderEntry(Kind kind, QString reason = {}) : kind(kind), reason(std::move(reason)) {}
+
+    Kind kind = Missing;
+    QString reason;
+    bool ownLink = false;  // the link belongs to the user this process runs as (root: to root)
+    QString linkTarget;    // the link's text, as the system keeps it
+    FileIdentity identity; // for a regular file
+};
+
+// An open folder, through which its entries are looked at, opened and replaced: on POSIX a
+// descriptor, so that every step works on the folder that was opened, whatever is renamed or
+// linked in its place meanwhile; on Windows, whose folders are not opened this way, its path.
+// Nothing here follows a link unasked. One source file for each kind of system.
+class OpenFolder
+{
+public:
+    OpenFolder();
+    ~OpenFolder();
+    OpenFolder(OpenFolder&&) noexcept;
+    OpenFolder& operator=(OpenFolder&&) noexcept;
+
+    // The folder at `path`, the links on the way followed: a path the player gave by starting
+    // the program there. `entry` says what stood there when it could not be opened.
+    static OpenFolder atPath(const QString& path, FolderEntry& entry);
+
+    bool isOpen() const;
+    // For messages and for Windows' own calls: the path the folder was opened by, and below.
+    const QString& path() const { return path_; }
+
+    FolderEntry look(const QString& name) const;
+    // The entry `name` as a folder: an entry that is a link or no folder is not opened, and
+    // `entry` says what it is.
+    OpenFolder folder(const QString& name, FolderEntry& entry) const;
+    // The folder above this one.
+    OpenFolder parent(FolderEntry& entry) const;
+    // The entry `name` opened for reading if it is a regular file, without waiting for a
+    // writer (a FIFO) and without following a link; else null, and `entry` says what it is.
+    std::shared_ptr<OpenedFile> file(const QString& name, FolderEntry& entry) const;
+    // The name the entry `name` has in the folder: where the system itself ignores letter case
+    // (Windows), it opens "GUNSIGHT.SPT" when asked for "gunsight.spt".
+    QString nameOf(const QString& name) const;
+    // The names in the folder, "." and ".." left out; nullopt with the system's reason.
+    std::optional<QStringList> names(QString& reason) const;
+    // The descriptor on POSIX, -1 on Windows: for the installing copy's own calls.
+    int descriptor() const;
+
+private:
+    OpenFolder(QString path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+
+    QString path_;
+    int descriptor_ = -1;
+};
+
+// Opens the file at `path` for reading, following links (a path given to the program, not one
+// a catalogue names), without waiting for a writer; null when it is no regular file, and
+// `entry` says what it is.
+std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry);
+
+// Whether some file name of this system could hold `c`: on POSIX anything but NUL, on Windows
+// no control character and none of < > : " | ? *.
+bool FileNamesMayHold(QChar c);
+
+// Whether `name` is a name this system could encode for a file name at all (a lone surrogate
+// cannot be).
+bool FileNameEncodable(const QString& name);

@@ -1,0 +1,281 @@
+#include "OpenFolder.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+
+// Only these two mean that nothing is there; any other refusal hides what is.
+FolderEntry failed(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return {FolderEntry::Missing, {}};
+    return {FolderEntry::Refused, qt_error_string(error)};
+}
+
+FolderEntry entryOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return {FolderEntry::RegularFile, {}};
+    if (S_ISDIR(st.st_mode))
+        return {FolderEntry::Folder, {}};
+    if (S_ISLNK(st.st_mode))
+        return {FolderEntry::Link, {}};
+    const char* what = S_ISFIFO(st.st_mode)                         ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "no ordinary file";
+    return {FolderEntry::Other, QString::fromLatin1(what)};
+}
+
+// An entry looked at through a descriptor of its own that follows no link, so that a link's
+// owner and its text are those of one and the same link, whatever is renamed into its place
+// meanwhile.
+FolderEntry lookAt(int folder, const QByteArray& name)
+{
+    const int fd = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    struct stat st {
+    };
+    FolderEntry entry;
+    if (::fstat(fd, &st) != 0) {
+        entry = failed(errno);
+    } else {
+        entry = entryOf(st);
+        if (entry.kind == FolderEntry::RegularFile)
+            entry.identity = {quint64(st.st_dev), quint64(st.st_ino),      st.st_uid,
+                              st.st_gid,          uint(st.st_mode & 0777), true};
+        if (entry.kind == FolderEntry::Link) {
+            entry.ownLink = st.st_uid == ::geteuid();
+            QByteArray text(PATH_MAX, Qt::Uninitialized);
+            const ssize_t n = ::readlinkat(fd, "", text.data(), size_t(text.size()));
+            if (n < 0 || n >= text.size())
+                entry = {FolderEntry::Refused, qt_error_string(n < 0 ? errno : ENAMETOOLONG)};
+            else
+                entry.linkTarget = QFile::decodeName(text.left(n));
+        }
+    }
+    ::close(fd);
+    return entry;
+}
+
+// Opened without waiting for a writer, then looked at through the descriptor itself: only a
+// regular file is kept, and then read as any file is (blocking).
+std::shared_ptr<OpenedFile> keepRegularFile(int fd, FolderEntry& entry)
+{
+    if (fd < 0) {
+        entry = failed(errno);
+        return {};
+    }
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0) {
+        entry = failed(errno);
+        ::close(fd);
+        return {};
+    }
+    entry = entryOf(st);
+    if (entry.kind != FolderEntry::RegularFile) {
+        ::close(fd);
+        return {};
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        entry = {FolderEntry::Refused, qt_error_string(errno)};
+        ::close(fd);
+        return {};
+    }
+    return std::make_shared<OpenedFile>(fd);
+}
+
+} // namespace
+
+OpenedFile::~OpenedFile()
+{
+    ::close(descriptor_);
+}
+
+int OpenedFile::duplicate() const
+{
+    const int fd = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+OpenFolder::OpenFolder() = default;
+
+OpenFolder::~OpenFolder()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1))
+{
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        path_ = std::move(other.path_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+OpenFolder OpenFolder::atPath(const QString& path, FolderEntry& entry)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        entry = failed(errno);
+        if (entry.kind == FolderEntry::Missing) {
+            struct stat st {
+            };
+            // Something that is not a folder stands there.
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+                entry = entryOf(st);
+        }
+        return {};
+    }
+    entry = {FolderEntry::Folder, {}};
+    return {path, fd};
+}
+
+bool OpenFolder::isOpen() const
+{
+    return descriptor_ >= 0;
+}
+
+int OpenFolder::descriptor() const
+{
+    return descriptor_;
+}
+
+FolderEntry OpenFolder::look(const QString& name) const
+{
+    return lookAt(descriptor_, QFile::encodeName(name));
+}
+
+OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
+{
+    const QByteArray native = QFile::encodeName(name);
+    const int fd =
+        ::openat(descriptor_, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A link, or a file where a folder should be: say which.
+        entry = errno == ELOOP || errno == ENOTDIR ? lookAt(descriptor_, native) : failed(errno);
+        if (entry.kind == FolderEntry::Folder) // swapped back meanwhile: refused all the same
+            entry = {FolderEntry::Refused, qt_error_string(ELOOP)};
+        return {};
+    }
+    entry = {FolderEntry::Folder, {}};
+    QString path = path_;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return {path + name, fd};
+}
+
+OpenFolder OpenFolder::parent(FolderEntry& entry) const
+{
+    const int fd = ::openat(descriptor_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        entry = failed(errno);
+        return {};
+    }
+    entry = {FolderEntry::Folder, {}};
+    QString path = path_;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return {path + QStringLiteral(".."), fd};
+}
+
+std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const
+{
+    const QByteArray native = QFile::encodeName(name);
+    const int fd =
+        ::openat(descriptor_, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) {
+        entry = lookAt(descriptor_, native);
+        if (entry.kind != FolderEntry::Link) // swapped meanwhile: refused all the same
+            entry = {FolderEntry::Refused, qt_error_string(ELOOP)};
+        return {};
+    }
+    return keepRegularFile(fd, entry);
+}
+
+QString OpenFolder::nameOf(const QString& name) const
+{
+    // Asked by its exact name, a case-sensitive system finds only that name.
+    return name;
+}
+
+std::optional<QStringList> OpenFolder::names(QString& reason) const
+{
+    // A descriptor of its own: the listing reads and moves it, and closedir closes it.
+    const int fd = ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        reason = qt_error_string(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.append(QFile::decodeName(name));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        reason = qt_error_string(error);
+        return std::nullopt;
+    }
+    return names;
+}
+
+std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry)
+{
+    return keepRegularFile(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), entry);
+}
+
+bool FileNamesMayHold(QChar c)
+{
+    return c != QChar(0);
+}
+
+bool FileNameEncodable(const QString& name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
