@@ -4,6 +4,7 @@
 #include "CatalogueCheck.h"
 #include "ConsoleOutput.h"
 #include "FileSizeLimit.h"
+#include "FolderLayout.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ int main(int argc, char* argv[])
         err(QStringLiteral("one catalogue folder at a time"));
         return NothingChecked;
     }
-    const QString folder = folders.isEmpty() ? QDir::currentPath() : folders.first();
+    const QString folder = folders.isEmpty() ? WorkingFolder() : folders.first();
     if (!QFileInfo(folder).isDir()) {
         err(QStringLiteral("no such folder: ") + folder);
         return NothingChecked;

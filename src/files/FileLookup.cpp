@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <deque>
 #include <vector>
@@ -149,6 +150,7 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
         found.names.append(name);
     };
     bool outside = false; // beyond the catalogue, through a link of this user's
+    QString realRoot;     // the catalogue folder's path with every link resolved, once needed
     int links = 0;
     std::deque<Step> todo;
     for (const QString& part : parts)
@@ -222,14 +224,25 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
         for (auto part = targetParts.crbegin(); part != targetParts.crend(); ++part)
             todo.push_front({*part, true, entry.ownLink});
         if (target.startsWith(u'/')) {
-            if (!entry.ownLink)
-                leadsOut(role, shown);
-            outside = true;
-            OpenFolder top = OpenFolder::atPath(QStringLiteral("/"), entry);
-            if (!top.isOpen())
-                Refuse(role, shown, entry.reason);
-            trail.clear();
-            trail.push_back(std::move(top));
+            // A path from the top that names the catalogue folder, where it really lies, goes
+            // on from there as any name inside it does.
+            if (!outside && realRoot.isEmpty())
+                realRoot = QFileInfo(rootPath).canonicalFilePath();
+            const QString inside = realRoot + u'/';
+            if (!outside && !realRoot.isEmpty() && target.startsWith(inside)) {
+                for (qsizetype i = 0; i < inside.count(u'/'); ++i)
+                    todo.pop_front();
+                trail.resize(1);
+            } else {
+                if (!entry.ownLink)
+                    leadsOut(role, shown);
+                outside = true;
+                OpenFolder top = OpenFolder::atPath(QStringLiteral("/"), entry);
+                if (!top.isOpen())
+                    Refuse(role, shown, entry.reason);
+                trail.clear();
+                trail.push_back(std::move(top));
+            }
         }
         record(step, name);
     }

@@ -1,5 +1,7 @@
 #include "FolderLayout.h"
 
+#include <QFileInfo>
+
 FolderLayout DeriveFolders(const QString& workingFolder, QChar separator)
 {
     FolderLayout layout;
@@ -59,4 +61,17 @@ QString FolderLayout::sightFile(const QString& sight) const
 QString FolderLayout::gunsightTarget() const
 {
     return SimFolder + QStringLiteral("gunsight.spt");
+}
+
+QString WorkingFolder()
+{
+    const QString system = QDir::currentPath();
+    const QString entered = qEnvironmentVariable("PWD");
+    // Only a clean absolute path that leads to this very folder; a stale $PWD, left by a
+    // program that changed folders without a shell, names some other one.
+    if (!entered.isEmpty() && QDir::isAbsolutePath(entered) &&
+        QDir::cleanPath(entered) == entered &&
+        QFileInfo(entered).canonicalFilePath() == QFileInfo(system).canonicalFilePath())
+        return QDir::toNativeSeparators(entered);
+    return QDir::toNativeSeparators(system);
 }

@@ -20,6 +20,13 @@ struct FolderLayout {
     QString gunsightTarget() const;
 };
 
+// The working folder as the player entered it, with native separators: where a shell left its
+// path in $PWD and that names the working folder, that path, links and all, so that a linked
+// catalogue folder ("EAW/ZRV" leading to "~/packs/ZRV") has the simulator's folder as its
+// parent, as Windows, which keeps the path a folder was entered by, has it; else the path the
+// system gives, with every link resolved.
+QString WorkingFolder();
+
 // Splits the working folder at its last separator: everything before it is the simulator's
 // folder. The separator is a parameter so that the Windows form ("D:\Flight\Tool") can be
 // derived on any host.

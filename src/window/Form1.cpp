@@ -169,7 +169,7 @@ void Form1::Form_Load()
     runHandler([this] {
         show();
         Combo1->setFocus();
-        state_.folders = DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
+        state_.folders = DeriveFolders(WorkingFolder());
         const FolderLayout& folders = state_.folders;
         appendEntries(Combo1, ReadNameList(FindCatalogueFile(
                                   folders, QStringLiteral("countries.txt"), FileRole::ListFile)));

@@ -209,6 +209,19 @@ scenario_players_gunsight_as_root() {
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
 }
 
+# The catalogue folder is a link ("EAW/ZRV" leading to a pack kept elsewhere), entered from a
+# shell by the link's path: the gunsight goes to the folder that holds the link, and nowhere
+# in the pack's folder.
+scenario_linked_catalogue_folder() {
+    write_catalogue
+    mkdir -p "$E2E_ROOT/packs"
+    mv "$E2E_DATA" "$E2E_ROOT/packs/ZRV"
+    ln -s "$E2E_ROOT/packs/ZRV" "$E2E_DATA"
+    load_gm2_then_exit "gunsight.spt in the folder that holds the link is not GM2.spt"
+    [ ! -e "$E2E_ROOT/packs/gunsight.spt" ] || fail "the pack's folder got a gunsight.spt"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
 # report_text: the text of the message box at hand, which Windows' message boxes copy on
 # Ctrl+C (Qt's do only on Windows); Wine hands the clipboard on to X.
 report_text() {

@@ -1,0 +1,510 @@
+#include "CatalogueCheck.h"
+#include "ChildProcess.h"
+#include "DialogRecorder.h"
+#include "FaultSetup.h"
+#include "FileFailure.h"
+#include "Finding.h"
+#include "FormProbe.h"
+#include "GunsightInstall.h"
+#include "SampleCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Folders that other users can write, as where several players share one simulator, and root
+// running ZRV: another user's links, names and races never make the program write any file but
+// the simulator's gunsight file, read one outside its catalogue, hang, or report a sight it did
+// not install. Every row runs the window as the player does; the other user is "nobody".
+class TestSharedFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void linkAtTheGunsight_data();
+    void linkAtTheGunsight();
+    void noSetUserIdBitCopied();
+    void gunsightSwappedForALinkMeanwhile();
+    void plantedTemporaryNames();
+    void linksInTheCatalogue_data();
+    void linksInTheCatalogue();
+    void namesHoldingNul_data();
+    void namesHoldingNul();
+    void fifoSwappedInNeverWaitedOn();
+    void newFileLockedFromItsFirstMoment();
+    void refusedRenameGivesTheSystemsReason();
+
+private:
+    bool needRoot();
+    QString outside(const QString& name) const { return elsewhere_->path() + u'/' + name; }
+    // Picks Hurricane 1939 (GM2) of the RAF and presses Load Gunsight.
+    void loadGm2(Form1* form);
+    std::unique_ptr<TestCatalogue> catalogue_;
+    std::unique_ptr<QTemporaryDir> elsewhere_; // another part of the system
+};
+
+namespace
+{
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+bool makeLink(const QString& target, const QString& at, uid_t owner)
+{
+    const QByteArray link = QFile::encodeName(at);
+    return ::symlink(QFile::encodeName(target).constData(), link.constData()) == 0 &&
+           ::lchown(link.constData(), owner, owner == 0 ? 0 : NobodysGroup) == 0;
+}
+
+// A process of nobody's (run by root; else of this user's) that exchanges two names of a folder
+// over and over, as fast as it can, until it is stopped.
+class Swapper
+{
+public:
+    Swapper(const QString& a, const QString& b)
+    {
+        const QByteArray first = QFile::encodeName(a), second = QFile::encodeName(b);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::geteuid() == 0 && !BecomeNobody())
+                ::_exit(3);
+            for (;;)
+                ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(),
+                            RENAME_EXCHANGE);
+        }
+    }
+    ~Swapper() { stop(); }
+    bool started() const { return pid_ > 0; }
+    // Stops it; false when it had ended by itself, which means it never swapped.
+    bool stop()
+    {
+        if (pid_ <= 0)
+            return false;
+        const bool running = ::kill(pid_, SIGKILL) == 0;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return running && WIFSIGNALED(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+bool TestSharedFolders::needRoot()
+{
+    return ::geteuid() == 0;
+}
+
+void TestSharedFolders::init()
+{
+    catalogue_ = std::make_unique<TestCatalogue>();
+    Sample::Fill(*catalogue_);
+    WriteFileOrFail(catalogue_->gunsightTarget(), "the player's own gunsight");
+    // Another user may reach and write the simulator's folder, as players sharing it do.
+    const QByteArray sim = QFile::encodeName(catalogue_->simFolder());
+    QVERIFY(::chmod(sim.constData(), 0777) == 0);
+    elsewhere_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(::chmod(QFile::encodeName(elsewhere_->path()).constData(), 0755) == 0);
+}
+
+void TestSharedFolders::cleanup()
+{
+    DeleteAllForms();
+    catalogue_.reset();
+    elsewhere_.reset();
+}
+
+void TestSharedFolders::loadGm2(Form1* form)
+{
+    Pick(form, "Combo1", QStringLiteral("RAF"));
+    Pick(form, "Combo2", QStringLiteral("Hurricane"));
+    Pick(form, "Combo3", QStringLiteral("1939"));
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+}
+
+// What stands at "gunsight.spt": a link is written through only when it is the player's own
+// and leads to a regular file.
+void TestSharedFolders::linkAtTheGunsight_data()
+{
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<QString>("leadsTo"); // below the other part of the system
+    QTest::addColumn<bool>("othersLink");
+    QTest::addColumn<bool>("installs");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("another user's link to a file of the player's")
+        << "gunsight.spt"
+        << "bashrc" << true << false << "a link of another user's";
+    QTest::newRow("another user's link to nothing, where root would create a file")
+        << "gunsight.spt"
+        << "cron/job" << true << false << "a link of another user's";
+    QTest::newRow("another user's link in another letter case")
+        << "GUNSIGHT.SPT"
+        << "bashrc" << true << false << "a link of another user's";
+    QTest::newRow("the player's own link to a regular file") << "gunsight.spt"
+                                                             << "bashrc" << false << true << "";
+    QTest::newRow("the player's own link to nothing")
+        << "gunsight.spt"
+        << "cron/job" << false << false << "where there is no file";
+    QTest::newRow("the player's own link to a FIFO") << "gunsight.spt"
+                                                     << "fifo" << false << false << "a FIFO";
+}
+
+void TestSharedFolders::linkAtTheGunsight()
+{
+    QFETCH(QString, linkName);
+    QFETCH(QString, leadsTo);
+    QFETCH(bool, othersLink);
+    QFETCH(bool, installs);
+    QFETCH(QString, reason);
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may make a link that is nobody's"));
+    WriteFileOrFail(outside("bashrc"), "the player's own settings");
+    QVERIFY(QDir().mkpath(outside("cron")));
+    QVERIFY(::mkfifo(QFile::encodeName(outside("fifo")).constData(), 0666) == 0);
+    QFile::remove(catalogue_->gunsightTarget());
+    const QString link = catalogue_->simFolder() + u'/' + linkName;
+    QVERIFY(makeLink(outside(leadsTo), link, othersLink ? Nobody : 0));
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+
+    QCOMPARE(QFileInfo(link).symLinkTarget(), outside(leadsTo)); // the link stays a link
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{linkName});
+    QCOMPARE(QDir(outside("cron")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{});
+    if (installs) {
+        QCOMPARE(dialogs.fatalExits(), 0);
+        QCOMPARE(contentOf(outside("bashrc")), Sample::SightContent(QStringLiteral("GM2")));
+        QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral("GM2 Loaded"));
+        return;
+    }
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.requests().first().text;
+    QVERIFY2(report.contains(reason), qPrintable(report));
+    QVERIFY2(report.contains(linkName), qPrintable(report));
+    QCOMPARE(contentOf(outside("bashrc")), QByteArray("the player's own settings"));
+}
+
+void TestSharedFolders::noSetUserIdBitCopied()
+{
+    const QByteArray target = QFile::encodeName(catalogue_->gunsightTarget());
+    QVERIFY(::chmod(target.constData(), 06755) == 0);
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+    QCOMPARE(dialogs.fatalExits(), 0);
+    struct stat st {
+    };
+    QVERIFY(::lstat(target.constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0755));
+}
+
+// Another user exchanges "gunsight.spt", a file of theirs, with a link to a root program that
+// runs as root (set-user-ID) over and over while root loads a sight again and again: no load
+// ever leaves a set-user-ID file, or root's program changed, whatever instant it hits.
+void TestSharedFolders::gunsightSwappedForALinkMeanwhile()
+{
+    // Enough that a load which follows the link at the wrong instant is all but certain to
+    // happen at least once (one in a few hundred, where nothing guards against it).
+    constexpr int Loads = 5000;
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may run as root against nobody"));
+    const QString program = outside("su");
+    WriteFileOrFail(program, "a program that runs as root");
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 04755) == 0);
+    const QByteArray gunsight = QFile::encodeName(catalogue_->gunsightTarget());
+    QVERIFY(::chown(gunsight.constData(), Nobody, NobodysGroup) == 0);
+    QVERIFY(::chmod(gunsight.constData(), 0755) == 0);
+    const QString flip = catalogue_->simFolder() + QStringLiteral("/flip");
+    QVERIFY(makeLink(program, flip, Nobody));
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    Pick(form, "Combo1", QStringLiteral("RAF"));
+    Pick(form, "Combo2", QStringLiteral("Hurricane"));
+    Pick(form, "Combo3", QStringLiteral("1939"));
+    Swapper swapper(catalogue_->gunsightTarget(), flip);
+    QVERIFY(swapper.started());
+    for (int i = 0; i < Loads; ++i)
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QVERIFY2(swapper.stop(), "the other user's process did not run");
+
+    struct stat st {
+    };
+    QVERIFY(::stat(QFile::encodeName(program).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(04755));
+    QCOMPARE(contentOf(program), QByteArray("a program that runs as root"));
+    for (const QString& name : catalogue_->simFolderEntries()) {
+        const QByteArray path = QFile::encodeName(catalogue_->simFolder() + u'/' + name);
+        QVERIFY(::lstat(path.constData(), &st) == 0);
+        if (S_ISREG(st.st_mode))
+            QVERIFY2((st.st_mode & 06000) == 0, qPrintable(name));
+    }
+    // Both kinds of instant were met: some loads found the file, some the link.
+    QVERIFY(dialogs.fatalExits() > 0 && dialogs.fatalExits() < Loads);
+}
+
+// Names of the new file's form that another user put there first, as links to elsewhere: the
+// installation takes a name nobody could guess, and leaves theirs alone.
+void TestSharedFolders::plantedTemporaryNames()
+{
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may make a link that is nobody's"));
+    WriteFileOrFail(outside("victim"), "someone's file");
+    const QString planted =
+        catalogue_->simFolder() + QStringLiteral("/gunsight.spt.zrv-%1").arg(::getpid());
+    QVERIFY(makeLink(outside("victim"), planted, Nobody));
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+    QCOMPARE(dialogs.fatalExits(), 0);
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
+    QCOMPARE(contentOf(outside("victim")), QByteArray("someone's file"));
+    QVERIFY(QFileInfo(planted).isSymLink());
+}
+
+// Links inside the catalogue: followed while they stay in it, whoever made them; beyond it only
+// when they are the player's own. The window and zrv-check say the same of each.
+void TestSharedFolders::linksInTheCatalogue_data()
+{
+    QTest::addColumn<QString>("linkAt"); // below the catalogue folder
+    QTest::addColumn<QString>("leadsTo");
+    QTest::addColumn<bool>("othersLink");
+    QTest::addColumn<bool>("installs");
+
+    // "inside:" names a target below the catalogue folder, "outside:" one elsewhere.
+    QTest::newRow("another user's sight file linked out of the catalogue")
+        << "Sights/GM2.spt"
+        << "outside:shadow.spt" << true << false;
+    QTest::newRow("another user's Sights folder linked out of the catalogue")
+        << "Sights"
+        << "outside:Sights" << true << false;
+    QTest::newRow("another user's link that stays in the catalogue")
+        << "Sights/GM2.spt"
+        << "inside:Other/GM2.spt" << true << true;
+    QTest::newRow("another user's link that goes out and comes back by ..")
+        << "Sights/GM2.spt"
+        << "relative:../../tool/Other/GM2.spt" << true << false;
+    QTest::newRow("the player's own Sights folder elsewhere") << "Sights"
+                                                              << "outside:Sights" << false << true;
+    QTest::newRow("the player's own sight file elsewhere") << "Sights/GM2.spt"
+                                                           << "outside:shadow.spt" << false << true;
+}
+
+void TestSharedFolders::linksInTheCatalogue()
+{
+    QFETCH(QString, linkAt);
+    QFETCH(QString, leadsTo);
+    QFETCH(bool, othersLink);
+    QFETCH(bool, installs);
+    if (othersLink && !needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may make a link that is nobody's"));
+    const QByteArray sight = Sample::SightContent(QStringLiteral("GM2"));
+    WriteFileOrFail(outside("shadow.spt"), sight);
+    const QString data = catalogue_->dataFolder();
+    QVERIFY(QDir(data).rename(QStringLiteral("Sights"), QStringLiteral("Other")));
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/Sights")));
+    QVERIFY(QFile::copy(data + QStringLiteral("/Other/GM2.bmp"),
+                        data + QStringLiteral("/Sights/GM2.bmp")));
+    QVERIFY(QFile::copy(data + QStringLiteral("/Other/GM2.bmp"), outside("GM2.bmp")));
+    if (linkAt == u"Sights") {
+        QVERIFY(QDir(data + QStringLiteral("/Sights")).removeRecursively());
+        QVERIFY(QDir(data).rename(QStringLiteral("Other"), outside("Sights")) ||
+                QFile::rename(data + QStringLiteral("/Other"), outside("Sights")));
+    }
+    const qsizetype colon = leadsTo.indexOf(u':');
+    const QString kind = leadsTo.left(colon), rest = leadsTo.mid(colon + 1);
+    const QString target = kind == u"outside"  ? outside(rest)
+                           : kind == u"inside" ? data + u'/' + rest
+                                               : rest;
+    QVERIFY(makeLink(target, data + u'/' + linkAt, othersLink ? Nobody : 0));
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+    const CheckResult check = CheckCatalogue(data, false);
+    QStringList errors;
+    for (const Finding& finding : check.findings.kept())
+        if (FormatFinding(finding).contains(QStringLiteral("error:")))
+            errors.append(FormatFinding(finding));
+    const QString gm2Errors = errors.filter(QStringLiteral("GM2")).join(u'\n');
+    if (installs) {
+        QCOMPARE(dialogs.fatalExits(), 0);
+        QCOMPARE(contentOf(catalogue_->gunsightTarget()), sight);
+        QVERIFY2(gm2Errors.isEmpty(), qPrintable(gm2Errors));
+        return;
+    }
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.requests().first().text;
+    QVERIFY2(report.contains(QStringLiteral("leads out of the catalogue")), qPrintable(report));
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("the player's own gunsight"));
+    QVERIFY2(gm2Errors.contains(QStringLiteral("leads out of the catalogue")),
+             qPrintable(gm2Errors));
+}
+
+// A NUL inside a name is refused, never taken for the end of the name.
+void TestSharedFolders::namesHoldingNul_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("cutFile"); // the file the name would reach, cut at the NUL
+    QTest::addColumn<QByteArray>("cutContent");
+
+    const QByteArray nul(1, '\0');
+    QTest::newRow("a sight") << "Hurricane,1939,\"G" + nul + "M2\"\r\n"
+                             << "RAF"
+                             << "Sights/G" << Sample::SightContent(QStringLiteral("cut"));
+    QTest::newRow("a country") << QByteArray()
+                               << QStringLiteral("R") + QChar(0) + QStringLiteral("AF") << "R.txt"
+                               << QByteArray("Hurricane,1939,GM2\r\n");
+}
+
+void TestSharedFolders::namesHoldingNul()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, country);
+    QFETCH(QString, cutFile);
+    QFETCH(QByteArray, cutContent);
+    catalogue_->write(cutFile, cutContent);
+    if (!record.isEmpty())
+        catalogue_->write(QStringLiteral("RAF.txt"), record);
+    catalogue_->write(QStringLiteral("countries.txt"), country.toUtf8() + "\r\n");
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    Pick(form, "Combo1", country);
+    if (record.isEmpty()) {
+        QCOMPARE(dialogs.texts(), QStringList{"Country file not found!"});
+    } else {
+        Pick(form, "Combo2", QStringLiteral("Hurricane"));
+        Pick(form, "Combo3", QStringLiteral("1939"));
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+        QCOMPARE(dialogs.fatalExits(), 1);
+        QVERIFY2(dialogs.requests().first().text.contains(QStringLiteral("U+0000")),
+                 qPrintable(dialogs.requests().first().text));
+        QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("the player's own gunsight"));
+    }
+    const CheckResult check = CheckCatalogue(catalogue_->dataFolder(), false);
+    QString all;
+    bool found = false;
+    for (const Finding& finding : check.findings.kept()) {
+        const QString line = FormatFinding(finding);
+        all += line + u'\n';
+        found = found || (line.contains(QStringLiteral("error:")) &&
+                          line.contains(QStringLiteral("U+0000")));
+    }
+    QVERIFY2(found, qPrintable(all));
+}
+
+// The sight file and its preview swapped for a FIFO and back, over and over, while the player
+// picks the year and loads: each pick and load either reads the file or refuses the FIFO; none
+// waits for a writer that never comes (the test's time limit would end it).
+void TestSharedFolders::fifoSwappedInNeverWaitedOn()
+{
+    const QString sights = catalogue_->dataFolder() + QStringLiteral("/Sights/");
+    QVERIFY(::chmod(QFile::encodeName(sights).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(catalogue_->dataFolder()).constData(), 0755) == 0);
+    for (const char* name : {"fifo.spt", "fifo.bmp"})
+        QVERIFY(::mkfifo(QFile::encodeName(sights + QLatin1String(name)).constData(), 0666) == 0);
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    Pick(form, "Combo1", QStringLiteral("RAF"));
+    Pick(form, "Combo2", QStringLiteral("Hurricane"));
+    Swapper sightSwapper(sights + QStringLiteral("GM2.spt"), sights + QStringLiteral("fifo.spt"));
+    Swapper previewSwapper(sights + QStringLiteral("GM2.bmp"), sights + QStringLiteral("fifo.bmp"));
+    QVERIFY(sightSwapper.started() && previewSwapper.started());
+    const QByteArray old = contentOf(catalogue_->gunsightTarget());
+    for (int i = 0; i < 200; ++i) {
+        Pick(form, "Combo3", QStringLiteral("1939"));
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+        const QByteArray now = contentOf(catalogue_->gunsightTarget());
+        QVERIFY(now == old || now == Sample::SightContent(QStringLiteral("GM2")));
+    }
+    QVERIFY2(sightSwapper.stop() && previewSwapper.stop(), "the other user's process did not run");
+}
+
+// The new file is locked from the moment it exists, so that another installation's tidy-up,
+// which cannot see this process in another process namespace, never removes it.
+void TestSharedFolders::newFileLockedFromItsFirstMoment()
+{
+    const QString sight = catalogue_->dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    int checked = 0;
+    QString problem;
+    const ChunkWriter probing = [&](QIODevice& target, QByteArrayView chunk) -> qint64 {
+        const int fd = static_cast<QFileDevice&>(target).handle();
+        // A second open of the same file: a lock of its own, as another process's would be.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const int other = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+        if (other < 0)
+            problem = QStringLiteral("cannot open the new file again");
+        else if (::flock(other, LOCK_EX | LOCK_NB) == 0)
+            problem = QStringLiteral("the new file is not locked while it is written");
+        if (other >= 0)
+            ::close(other);
+        ++checked;
+        return target.write(chunk.data(), chunk.size());
+    };
+    InstallGunsight(sight, catalogue_->gunsightTarget(), probing);
+    QVERIFY(checked > 0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
+}
+
+// A folder that refuses the rename (sticky, the gunsight another user's): the message gives
+// the system's reason, and on Linux, where nothing holds a file against a rename, does not
+// blame the simulator.
+void TestSharedFolders::refusedRenameGivesTheSystemsReason()
+{
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may act as two users"));
+    const QString sim = catalogue_->simFolder();
+    QVERIFY(::chmod(QFile::encodeName(sim).constData(), 01777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(catalogue_->gunsightTarget()).constData(), 0666) == 0);
+    const QString sight = catalogue_->dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    const ChildOutcome outcome = RunInChild([&] {
+        if (!BecomeNobody())
+            return QByteArray("cannot become nobody");
+        try {
+            InstallGunsight(sight, catalogue_->gunsightTarget());
+            return QByteArray("installed");
+        } catch (const FileFailure& failure) {
+            return failure.reason().toUtf8();
+        }
+    });
+    QVERIFY2(outcome.ran, qPrintable(outcome.problem));
+    const QString reason = QString::fromUtf8(outcome.output);
+    QVERIFY2(reason.contains(qt_error_string(EPERM)), qPrintable(reason));
+    QVERIFY2(!reason.contains(QStringLiteral("simulator")), qPrintable(reason));
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("the player's own gunsight"));
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
+}
+
+QTEST_MAIN(TestSharedFolders)
+#include "tst_shared_folders.moc"
