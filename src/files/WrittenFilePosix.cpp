@@ -211,9 +211,9 @@ QString KeepOwnerAndMode(QFileDevice& written, const TargetPlace& place)
     }
     if (::fchown(fd, owner, group) != 0 && !keepsNoOwnersOrModes(errno))
         return systemReason();
-    // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits, and
-    // only the permission bits are given.
-    if (::fchmod(fd, mode & 0777) != 0 && !keepsNoOwnersOrModes(errno))
+    // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits. The
+    // old file's mode was taken with its permission bits only.
+    if (::fchmod(fd, mode) != 0 && !keepsNoOwnersOrModes(errno))
         return systemReason();
     return {};
 }
