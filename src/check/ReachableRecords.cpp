@@ -93,7 +93,7 @@ std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const Q
     std::optional<FieldReader> reader;
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::ListFile);
-        reader.emplace(found.path, FileRole::ListFile);
+        reader.emplace(found, FileRole::ListFile);
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseList, {}, {});
     } catch (const FileFailure& failure) {
         startFails(fileName);
@@ -140,7 +140,7 @@ void CatalogueChecker::checkCountry(const Entry& country)
     QString foundName; // the file's own name, which its findings name
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::CountryFile);
-        reader.emplace(found.path, FileRole::CountryFile);
+        reader.emplace(found, FileRole::CountryFile);
         foundName =
             QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
