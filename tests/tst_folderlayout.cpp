@@ -1,5 +1,9 @@
 #include "FolderLayout.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestFolderLayout : public QObject
@@ -10,6 +14,8 @@ private slots:
     void derivesFolders();
     void buildsFileNames_data();
     void buildsFileNames();
+    void workingFolderAsEntered_data();
+    void workingFolderAsEntered();
 };
 
 void TestFolderLayout::derivesFolders_data()
@@ -94,6 +100,49 @@ void TestFolderLayout::buildsFileNames()
 {
     QFETCH(QString, path);
     QTEST(path, "expected");
+}
+
+// The working folder is the path the shell entered it by ($PWD), links and all, only when that
+// path leads to the very folder the program runs in.
+void TestFolderLayout::workingFolderAsEntered_data()
+{
+    QTest::addColumn<QString>("pwd"); // below the scratch folder; "" for none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("by the link") << "EAW/ZRV"
+                                 << "EAW/ZRV";
+    QTest::newRow("by its own path") << "packs/ZRV"
+                                     << "packs/ZRV";
+    QTest::newRow("a stale path, left by a program that moved on") << "elsewhere"
+                                                                   << "packs/ZRV";
+    QTest::newRow("a path with .. in it") << "EAW/../EAW/ZRV"
+                                          << "packs/ZRV";
+    QTest::newRow("none") << ""
+                          << "packs/ZRV";
+}
+
+void TestFolderLayout::workingFolderAsEntered()
+{
+    QFETCH(QString, pwd);
+    QFETCH(QString, expected);
+    QTemporaryDir scratch;
+    // The scratch folder as the system names it, links resolved, so that "packs/ZRV" is exact.
+    const QString root = QFileInfo(scratch.path()).canonicalFilePath();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("packs/ZRV")) &&
+            QDir(root).mkpath(QStringLiteral("EAW")) &&
+            QDir(root).mkpath(QStringLiteral("elsewhere")));
+    QVERIFY(QFile::link(root + QStringLiteral("/packs/ZRV"), root + QStringLiteral("/EAW/ZRV")));
+    const QString previous = QDir::currentPath();
+    const QByteArray previousPwd = qgetenv("PWD");
+    QVERIFY(QDir::setCurrent(root + QStringLiteral("/packs/ZRV")));
+    if (pwd.isEmpty())
+        qunsetenv("PWD");
+    else
+        qputenv("PWD", QFile::encodeName(root + u'/' + pwd));
+    const QString folder = WorkingFolder();
+    QDir::setCurrent(previous);
+    qputenv("PWD", previousPwd);
+    QCOMPARE(folder, QDir::toNativeSeparators(root + u'/' + expected));
 }
 
 QTEST_APPLESS_MAIN(TestFolderLayout)
