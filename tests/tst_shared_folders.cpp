@@ -44,6 +44,7 @@ private slots:
     void namesHoldingNul();
     void fifoSwappedInNeverWaitedOn();
     void newFileLockedFromItsFirstMoment();
+    void gunsightChangedMeanwhileIsPutBack();
     void refusedRenameGivesTheSystemsReason();
 
 private:
@@ -475,6 +476,34 @@ void TestSharedFolders::newFileLockedFromItsFirstMoment()
     QVERIFY(checked > 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
+}
+
+// Another file put under the gunsight's name while the new one is written (by another player,
+// or the simulator saving its own): it is not the file that was looked at, so it is not
+// replaced; it stays, and the load fails.
+void TestSharedFolders::gunsightChangedMeanwhileIsPutBack()
+{
+    const QString sight = catalogue_->dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    const QString other = catalogue_->simFolder() + QStringLiteral("/other");
+    WriteFileOrFail(other, "another player's gunsight");
+    bool swapped = false;
+    const ChunkWriter swapping = [&](QIODevice& target, QByteArrayView chunk) -> qint64 {
+        if (!swapped)
+            swapped = QFile::remove(catalogue_->gunsightTarget()) &&
+                      QFile::rename(other, catalogue_->gunsightTarget());
+        return target.write(chunk.data(), chunk.size());
+    };
+    QString reason;
+    try {
+        InstallGunsight(sight, catalogue_->gunsightTarget(), swapping);
+    } catch (const FileFailure& failure) {
+        reason = failure.reason();
+    }
+    QVERIFY(swapped);
+    QVERIFY2(reason.contains(QStringLiteral("another file was put in its place")),
+             qPrintable(reason));
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("another player's gunsight"));
+    QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
 }
 
 // A folder that refuses the rename (sticky, the gunsight another user's): the message gives
