@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HELPER.EXE]
+# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HELPER.EXE [PATH-TO-ZRV-CHECK.EXE]]
 # What only the Windows program meets, played under Wine with the end-to-end scenarios' own
 # catalogue and keyboard road. The helper is the scenario's own Windows program.
 HELPER=${3:-}
+CHECKER=${4:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
@@ -145,6 +146,17 @@ scenario_checker_console() {
         grep -qF "has no file \"$name\"" "$E2E_ROOT/$output.log" ||
             fail "the $output got: $(xxd "$E2E_ROOT/$output.log" | head -n 8)"
     done
+}
+
+# What Windows reads from both programs before starting them (the helper says what it checks).
+scenario_program_manifest() {
+    [ -n "$HELPER" ] && [ -n "$CHECKER" ] || fail "no manifest reader or no checker given"
+    local found status=0
+    found=$(env -u DISPLAY wine "$HELPER" "$(windows_path "$ZRV")" "$(windows_path "$CHECKER")" 2>&1) ||
+        status=$?
+    found=$(tr -d '\r' <<<"$found")
+    [ "$status" = 0 ] || fail "the programs' manifests: $found"
+    echo "$found"
 }
 
 start_display
