@@ -61,9 +61,10 @@ struct Replacement {
                        // reason; "" when it is
 };
 
-// Closes the new file and renames it over the target, then makes the new name durable: on
-// POSIX the folder is synced after the rename, on Windows the rename is written through. When
-// the target is not replaced, the new file is removed.
+// Closes the new file and renames it over the target, then makes the new name durable as far as
+// the system allows: on POSIX the folder is synced after the rename; on Windows, which documents
+// no call that makes a rename durable, the file is flushed once more under its new name, through
+// a handle of its own. When the target is not replaced, the new file is removed.
 Replacement ReplaceTarget(QFile& written, const QString& name, const QString& target);
 
 // Closes the new file and removes it: the target stays as it was.

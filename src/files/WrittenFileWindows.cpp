@@ -25,6 +25,22 @@ std::wstring nativePath(const QString& path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// Flushes the file at `path` through a handle of its own; returns the system's reason when that
+// fails, else "". FlushFileBuffers wants a handle that may write. Every kind of sharing is
+// allowed, so that no program opening the file meanwhile is kept out by this one.
+QString flushUnderName(const QString& path)
+{
+    const HANDLE file = ::CreateFileW(nativePath(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError();
+    QString reason = ::FlushFileBuffers(file) ? QString() : lastError();
+    if (!::CloseHandle(file) && reason.isEmpty())
+        reason = lastError();
+    return reason;
+}
+
 } // namespace
 
 bool ProcessRuns(qint64 pid)
@@ -92,12 +108,17 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const QString& ta
     Replacement result;
     // Windows renames no file that is open without FILE_SHARE_DELETE.
     written.close();
-    // Written through: the call returns once the new name is on the disk.
+    // Windows promises that MOVEFILE_WRITE_THROUGH flushes a move made as a copy and a delete;
+    // of a rename within one folder, which this is, it promises nothing of the kind, and no
+    // other call is documented to make one durable. So the file is flushed once more under its
+    // new name, and the installation is called safe only when that succeeds.
     if (!::MoveFileExW(nativePath(name).c_str(), nativePath(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         result.failure = lastError();
         ::DeleteFileW(nativePath(name).c_str());
+        return result;
     }
+    result.notSynced = flushUnderName(target);
     return result;
 }
 
