@@ -83,11 +83,13 @@ struct Replacement {
                        // reason; "" when it is
 };
 
-// Closes the new file and puts it in the target's place, then makes the new name durable. On
-// POSIX it replaces only the file that was looked at: the two are exchanged in one step where
-// the filesystem can, and a file that another put in its place meanwhile is put back; where
-// there was none, no file that appeared meanwhile is replaced. The folder is synced after. When
-// the target is not replaced, the new file is removed.
+// Closes the new file and puts it in the target's place, then makes the new name durable as far
+// as the system allows. On POSIX it replaces only the file that was looked at: the two are
+// exchanged in one step where the filesystem can, and a file that another put in its place
+// meanwhile is put back; where there was none, no file that appeared meanwhile is replaced. The
+// folder is synced after. On Windows, which documents no call that makes a rename durable, the
+// file is flushed once more under its new name, through a handle of its own. When the target is
+// not replaced, the new file is removed.
 Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace& place);
 
 // Closes the new file and removes it: the target stays as it was.

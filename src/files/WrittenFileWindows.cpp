@@ -30,6 +30,22 @@ QString inFolder(const TargetPlace& place, const QString& name)
     return QDir(place.folder.path()).filePath(name);
 }
 
+// Flushes the file at `path` through a handle of its own; returns the system's reason when that
+// fails, else "". FlushFileBuffers wants a handle that may write. Every kind of sharing is
+// allowed, so that no program opening the file meanwhile is kept out by this one.
+QString flushUnderName(const QString& path)
+{
+    const HANDLE file = ::CreateFileW(nativePath(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError();
+    QString reason = ::FlushFileBuffers(file) ? QString() : lastError();
+    if (!::CloseHandle(file) && reason.isEmpty())
+        reason = lastError();
+    return reason;
+}
+
 } // namespace
 
 bool ProcessRuns(qint64 pid)
@@ -109,14 +125,21 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
     Replacement result;
     // Windows renames no file that is open without FILE_SHARE_DELETE.
     written.close();
+    // Windows promises that MOVEFILE_WRITE_THROUGH flushes a move made as a copy and a delete;
+    // of a rename within one folder, which this is, it promises nothing of the kind, and no
+    // other call is documented to make one durable. So the file is flushed once more under its
+    // new name, and the installation is called safe only when that succeeds.
     const std::wstring from = nativePath(inFolder(place, name));
-    if (!::MoveFileExW(from.c_str(), nativePath(inFolder(place, place.name)).c_str(),
+    const QString target = inFolder(place, place.name);
+    if (!::MoveFileExW(from.c_str(), nativePath(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         // On Windows a running simulator holds its gunsight file open, and then no rename may
         // replace it.
         result.failure = QStringLiteral("%1; the simulator may be holding it").arg(lastError());
         ::DeleteFileW(from.c_str());
+        return result;
     }
+    result.notSynced = flushUnderName(target);
     return result;
 }
 

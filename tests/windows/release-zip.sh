@@ -22,4 +22,10 @@ catalogue=$(grep -Ei '\.(spt|bmp)$|/(countries|years)\.txt$|/Sights/' <<<"$entri
 [ -z "$catalogue" ] || fail "catalogue files in the release: $catalogue"
 grep -q "Debian's source package" <(unzip -p "$zip" ZRV/Qt/SOURCE) || fail "Qt/SOURCE names no source"
 unzip -p "$zip" ZRV/README.txt | grep -q $'zrv.exe.*\r$' || fail "the read-me has no CR LF lines"
+# Text files are read as they are, in Notepad: a markup escape ("&amp;", "&#38;") shows as
+# written. The patches to Qt are source, where "&name;" is C++.
+while IFS= read -r file; do
+    escapes=$(unzip -p "$zip" "$file" | grep -noE '&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);' || true)
+    [ -z "$escapes" ] || fail "$file holds markup escapes (line:escape): $escapes"
+done < <(grep -v -e '/$' -e '\.exe$' -e '\.patch$' <<<"$entries")
 echo "PASS: $(wc -l <<<"$entries") entries"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HELPER.EXE]
+# Usage: scenarios.sh SCENARIO PATH-TO-ZRV.EXE [PATH-TO-HELPER.EXE [PATH-TO-ZRV-CHECK.EXE]]
 # What only the Windows program meets, played under Wine with the end-to-end scenarios' own
 # catalogue and keyboard road. The helper is the scenario's own Windows program.
 HELPER=${3:-}
+CHECKER=${4:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
@@ -145,6 +146,53 @@ scenario_checker_console() {
         grep -qF "has no file \"$name\"" "$E2E_ROOT/$output.log" ||
             fail "the $output got: $(xxd "$E2E_ROOT/$output.log" | head -n 8)"
     done
+}
+
+# install_through_the_label [ENVIRONMENT...]: Load Gunsight on the first entries through the
+# window's code (the helper), in that environment; sets LABEL, REASON and MESSAGES to what it
+# printed, and checks that GM2 is installed and that no other file is left beside it.
+install_through_the_label() {
+    [ -n "$HELPER" ] || fail "no label helper given"
+    write_catalogue
+    local printed
+    printed=$(cd "$E2E_DATA" && env "$@" wine "$HELPER" 2>"$E2E_ROOT/helper.log") ||
+        fail "the helper ended with $?: $printed $(cat "$E2E_ROOT/helper.log")"
+    printed=$(tr -d '\r' <<<"$printed")
+    LABEL=$(sed -n 's/^label: //p' <<<"$printed")
+    REASON=$(sed -n 's/^reason: //p' <<<"$printed")
+    MESSAGES=$(sed -n 's/^message: //p' <<<"$printed")
+    [ -z "$MESSAGES" ] || fail "a message box: $MESSAGES"
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+scenario_install_label() {
+    install_through_the_label
+    [ "$LABEL" = "GM2 Loaded" ] || fail "the label says \"$LABEL\" ($REASON)"
+    [ -z "$REASON" ] || fail "the label gives a reason: $REASON"
+}
+
+# The new gunsight file is in place, but its flush under the new name fails: the label says no
+# more than holds, and Windows' reason.
+scenario_install_label_flush_fails() {
+    [ -f "${ZRV_FAILING_GUNSIGHT_SYNC:-}" ] || fail "no failing-sync library: ${ZRV_FAILING_GUNSIGHT_SYNC:-}"
+    local log=$E2E_ROOT/failed-syncs.log
+    install_through_the_label LD_PRELOAD="$ZRV_FAILING_GUNSIGHT_SYNC" ZRV_FAILED_SYNC_LOG="$log"
+    [ -s "$log" ] || fail "no flush of gunsight.spt under its name reached the system; the label says \"$LABEL\""
+    [ "$LABEL" = "GM2 Loaded, not yet safe on disk" ] || fail "the label says \"$LABEL\""
+    [ -n "$REASON" ] || fail "the label gives no reason"
+    echo "the reason shown: $REASON"
+}
+
+# What Windows reads from both programs before starting them (the helper says what it checks).
+scenario_program_manifest() {
+    [ -n "$HELPER" ] && [ -n "$CHECKER" ] || fail "no manifest reader or no checker given"
+    local found status=0
+    found=$(env -u DISPLAY wine "$HELPER" "$(windows_path "$ZRV")" "$(windows_path "$CHECKER")" 2>&1) ||
+        status=$?
+    found=$(tr -d '\r' <<<"$found")
+    [ "$status" = 0 ] || fail "the programs' manifests: $found"
+    echo "$found"
 }
 
 start_display
