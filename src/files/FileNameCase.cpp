@@ -29,10 +29,10 @@ char16_t FileNameUpperCase(char16_t unit)
 {
     if (unit < 0x80) // ASCII, which almost every name is: no need for Qt's tables
         return unit >= u'a' && unit <= u'z' ? char16_t(unit - (u'a' - u'A')) : unit;
-    char16_t upper = QChar::toUpper(unit);
+    QChar upper = QChar(unit).toUpper();
     if (upper == unit)
-        upper = QChar::toTitleCase(unit);
-    return upper != unit && QChar::toLower(upper) == unit ? upper : unit;
+        upper = QChar(unit).toTitleCase();
+    return upper != unit && upper.toLower() == unit ? upper.unicode() : unit;
 }
 
 // Called for every entry of a folder the lookup lists, so it stops at the first unit that
