@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 
 namespace model
 {
@@ -20,14 +21,37 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether Windows takes two file names for one: each UTF-16 unit compared by its simple upper
-// case (not by case folding, which would take the Kelvin sign for "k" and "I" for dotless "ı").
+// Windows' upper case of a UTF-16 unit, written down from Windows' table (RtlUpcaseUnicodeChar,
+// dumped under Wine for all 65,536 units) and not derived as the program derives it: Qt's upper
+// case of the unit, but for the 54 units where Windows' table says otherwise, listed here.
+char16_t windowsUpperCase(char16_t unit)
+{
+    // Windows gives these no other upper case: the micro sign, dotless i, long s, the
+    // title-case digraphs, the iota forms U+0345 and U+1FBE, final sigma, the Greek symbols,
+    // the Cyrillic variant letters and long s with dot above.
+    static constexpr char16_t ownUpperCase[] = {
+        0x00b5, 0x0131, 0x017f, 0x01c5, 0x01c8, 0x01cb, 0x01f2, 0x0345, 0x03c2,
+        0x03d0, 0x03d1, 0x03d5, 0x03d6, 0x03f0, 0x03f1, 0x03f5, 0x1c80, 0x1c81,
+        0x1c82, 0x1c83, 0x1c84, 0x1c85, 0x1c86, 0x1c87, 0x1c88, 0x1e9b, 0x1fbe,
+    };
+    if (std::find(std::begin(ownUpperCase), std::end(ownUpperCase), unit) != std::end(ownUpperCase))
+        return unit;
+    // And these Greek small letters with a iota subscript, which Qt leaves as they are, Windows
+    // gives the capital with it: eight units on in U+1F80-1FA7, nine for U+1FB3, 1FC3, 1FF3.
+    if (unit >= 0x1f80 && unit <= 0x1fa7 && (unit & 0xf) < 8)
+        return char16_t(unit + 8);
+    if (unit == 0x1fb3 || unit == 0x1fc3 || unit == 0x1ff3)
+        return char16_t(unit + 9);
+    return QChar(unit).toUpper().unicode();
+}
+
+// Whether Windows takes two file names for one: as long, and each unit with the same upper case.
 bool sameIgnoringCase(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.at(i).toUpper() != b.at(i).toUpper())
+        if (windowsUpperCase(a.at(i).unicode()) != windowsUpperCase(b.at(i).unicode()))
             return false;
     return true;
 }

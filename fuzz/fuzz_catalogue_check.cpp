@@ -114,11 +114,13 @@ bool usableFileName(const QString& name)
            name.toUtf8().size() < 200;
 }
 
+// Each letter in its other case: a small letter's capital, any other letter's small one, so
+// that a title-case "ǅ" or "ᾼ" becomes "ǆ" or "ᾳ".
 QString otherCase(const QString& name)
 {
     QString flipped = name;
     for (QChar& c : flipped)
-        c = c.isUpper() ? c.toLower() : c.toUpper();
+        c = c.isLower() ? c.toUpper() : c.toLower();
     return flipped;
 }
 
