@@ -16,8 +16,8 @@ class FoundFileMaker;
 //    is refused (BadFileName);
 //  - each part of the name is looked for by its exact name first; only when there is none is
 //    the folder listed for the one entry whose name differs from it in letter case alone,
-//    compared as Windows compares file names (each UTF-16 unit by its simple upper case, so
-//    "é" matches "É" but "ß" does not match "SS"). Several such entries and none exact is a
+//    compared by Windows' upper-case table for file names (SameNameIgnoringCase: "é" matches
+//    "É", "ı" does not match "I" nor "ß" "SS"). Several such entries and none exact is a
 //    failure that names them all;
 //  - a file is missing (FileNotFound) only when the system says there is no such file or
 //    folder; any other refusal is "cannot be read", for the system's reason;
