@@ -14,10 +14,11 @@
 //  - the summary counts what the model reads (countries, fighters, records, sights), and its
 //    errors, warnings and notes are the findings printed and those it says it left out;
 //  - the findings the model's records call for are there, no more, each of its kind in its
-//    file at its line, the first few of each kind in a file kept (expectedFindings): a record
+//    file at its line, the first few of each kind in a file kept (FindingsModel.h): a record
 //    twice, a fighter split, a year not listed, an undefined byte, a sight without its file,
 //    a file no record names.
 #include "CatalogueCheck.h"
+#include "FindingsModel.h"
 #include "FormatModel.h"
 #include "FuzzInput.h"
 
@@ -113,20 +114,14 @@ bool usableFileName(const QString& name)
            name.toUtf8().size() < 200;
 }
 
+// Each letter in its other case: a small letter's capital, any other letter's small one, so
+// that a title-case "ǅ" or "ᾼ" becomes "ǆ" or "ᾳ".
 QString otherCase(const QString& name)
 {
     QString flipped = name;
     for (QChar& c : flipped)
-        c = c.isUpper() ? c.toLower() : c.toUpper();
+        c = c.isLower() ? c.toUpper() : c.toLower();
     return flipped;
-}
-
-QString sightName(const QString& sight)
-{
-    qsizetype spaces = 0;
-    while (spaces < sight.size() && sight[spaces] == u' ')
-        ++spaces;
-    return sight.mid(spaces);
 }
 
 // The scratch catalogue, made anew for each input (scripts/fuzz gives each run a temporary
@@ -166,7 +161,7 @@ QString makeCatalogue(QByteArrayView input, const Header& h)
             continue;
         c.write(file, content);
         for (const model::Record& record : model::ReadCountry(model::Read(content)).records) {
-            const QString sight = sightName(record.sight);
+            const QString sight = model::SightName(record.sight);
             if (sights.size() < 8 && usableFileName(sight) &&
                 std::find(sights.begin(), sights.end(), sight) == sights.end())
                 sights.push_back(sight);
@@ -194,40 +189,7 @@ QString makeCatalogue(QByteArrayView input, const Header& h)
     return folder;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// What the model reads of one file of the catalogue.
-struct TextFile {
-    QByteArray bytes;
-    model::Reading reading;
-    std::vector<model::Line> lines;
-    std::set<std::pair<qint64, qint64>> places; // of every field and of the end
-    std::set<qint64> fieldLines;
-};
-
-const TextFile& textFile(std::map<QString, TextFile>& files, const QString& path)
-{
-    auto found = files.find(path);
-    if (found != files.end())
-        return found->second;
-    TextFile& f = files[path];
-    f.bytes = readFile(path);
-    f.reading = model::Read(f.bytes);
-    f.lines = model::Lines(f.bytes, f.reading.bom);
-    for (const model::Field& field : f.reading.fields) {
-        f.places.insert({field.place.line, field.place.column});
-        f.fieldLines.insert(field.place.line);
-    }
-    f.places.insert({f.reading.end.line, f.reading.end.column});
-    f.fieldLines.insert(f.reading.end.line);
-    return f;
-}
-
-void expectPlaceInside(const Finding& finding, const TextFile& f)
+void expectPlaceInside(const Finding& finding, const model::TextFile& f)
 {
     const QByteArray printed = FormatFinding(finding).toUtf8();
     const auto expect = [&](bool condition, const char* what) {
@@ -248,225 +210,6 @@ void expectPlaceInside(const Finding& finding, const TextFile& f)
     expect(!f.reading.utf8 && offset < f.bytes.size() &&
                model::IsUndefinedInWindows1252(static_cast<unsigned char>(f.bytes[offset])),
            "a finding's place is neither a field's nor a byte Windows-1252 leaves undefined");
-}
-
-// Whether Windows takes two file names for one: each UTF-16 unit compared by its simple upper
-// case (not by case folding, which would take the Kelvin sign for "k" and "I" for dotless "ı").
-bool sameIgnoringCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.at(i).toUpper() != b.at(i).toUpper())
-            return false;
-    return true;
-}
-
-// The country file as Windows finds it: by its exact name, else the one file whose name differs
-// only in letter case; "" when there is none, or more than one.
-QString countryFileFound(const QString& folder, const QString& name)
-{
-    const QString exact = folder + u'/' + name;
-    if (QFileInfo::exists(exact))
-        return exact;
-    QStringList same;
-    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (sameIgnoringCase(entry, name))
-            same.append(entry);
-    return same.size() == 1 ? folder + u'/' + same.first() : QString();
-}
-
-// The counts the summary gives, as the model reads the catalogue.
-CatalogueCounts modelCounts(const QString& folder, std::map<QString, TextFile>& files)
-{
-    CatalogueCounts counts;
-    const QString list = folder + QStringLiteral("/countries.txt");
-    // A list file that cannot be opened or ends in an open quote ends ZRV at start: nothing
-    // past the lists is checked, so nothing is counted.
-    for (const QString& path : {list, folder + QStringLiteral("/years.txt")}) {
-        if (QFile file(path); !file.open(QIODevice::ReadOnly))
-            return counts;
-        if (textFile(files, path).reading.unclosedQuote)
-            return counts;
-    }
-    QSet<QString> checked;
-    QSet<QString> sights;
-    for (const model::Field& country : textFile(files, list).reading.fields) {
-        ++counts.countries;
-        if (checked.contains(country.text))
-            continue;
-        checked.insert(country.text);
-        const QString path = countryFileFound(folder, country.text + QStringLiteral(".txt"));
-        if (QFile file(path); path.isEmpty() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const model::Country read = model::ReadCountry(textFile(files, path).reading);
-        counts.records += qint64(read.records.size());
-        counts.fighters += QSet<QString>(read.fighters.begin(), read.fighters.end()).size();
-        for (const model::Record& record : read.records)
-            sights.insert(sightName(record.sight));
-    }
-    counts.sights = sights.size();
-    return counts;
-}
-
-// The findings the catalogue calls for, as the model reads its files, by kind and file, each
-// as its place ("LINE" or "LINE:COLUMN", "" for the whole file) and for a record twice the
-// line of the first, in the order the files and their fields are read. Only where the model
-// knows the answer: both lists there and whole, every country's file under its own name or
-// none. Sights are left out (sightsKnown false) where a name holds a folder separator, a
-// NUL or nothing but spaces, or its file is there only in another letter case, or where a
-// record before a file's first named fighter has no fighter (whether any list shows an empty
-// fighter settles its sight later).
-struct ExpectedFindings {
-    std::map<std::pair<QString, QString>, QStringList> byKindAndFile;
-    bool sightsKnown = true;
-};
-
-QString placeText(qint64 line, qint64 column = 0)
-{
-    return column ? QStringLiteral("%1:%2").arg(line).arg(column) : QString::number(line);
-}
-
-// Whether a folder has an entry that is `name` in another letter case only.
-bool inOtherCaseOnly(const QString& folder, const QString& name)
-{
-    if (QFileInfo::exists(folder + u'/' + name))
-        return false;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System);
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const QString& entry) { return sameIgnoringCase(entry, name); });
-}
-
-bool hasSeparatorOrNul(const QString& name)
-{
-    return name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0));
-}
-
-std::optional<ExpectedFindings> expectedFindings(const QString& folder,
-                                                 std::map<QString, TextFile>& files)
-{
-    const QString countriesPath = folder + QStringLiteral("/countries.txt");
-    const QString yearsPath = folder + QStringLiteral("/years.txt");
-    if (!QFileInfo(countriesPath).isFile() || !QFileInfo(yearsPath).isFile())
-        return std::nullopt;
-    const TextFile& countries = textFile(files, countriesPath);
-    const TextFile& yearsFile = textFile(files, yearsPath);
-    if (countries.reading.unclosedQuote || yearsFile.reading.unclosedQuote)
-        return std::nullopt;
-
-    ExpectedFindings e;
-    const auto expect = [&](const char* kind, const QString& file, const QString& what) {
-        e.byKindAndFile[{QLatin1String(kind), file}].append(what);
-    };
-    // Each byte Windows-1252 leaves undefined in the fields of a file read as Windows-1252.
-    const auto undefinedBytes = [&](const TextFile& f, const QString& file) {
-        if (f.reading.utf8)
-            return;
-        for (const model::Field& field : f.reading.fields) {
-            const qsizetype start = f.lines[field.place.line - 1].start + field.place.column - 1 +
-                                    (field.quoted ? 1 : 0);
-            for (qsizetype i = 0; i < field.bytes.size(); ++i) {
-                if (!model::IsUndefinedInWindows1252(static_cast<unsigned char>(field.bytes[i])))
-                    continue;
-                const qsizetype offset = start + i;
-                const auto line =
-                    std::upper_bound(f.lines.begin(), f.lines.end(), offset,
-                                     [](qsizetype o, const model::Line& l) { return o < l.start; });
-                const qint64 number = line - f.lines.begin();
-                expect("undefined byte", file, placeText(number, offset - (line - 1)->start + 1));
-            }
-        }
-    };
-    undefinedBytes(countries, QStringLiteral("countries.txt"));
-    undefinedBytes(yearsFile, QStringLiteral("years.txt"));
-    QSet<QString> years;
-    for (const model::Field& year : yearsFile.reading.fields)
-        years.insert(year.text);
-
-    QSet<QString> countryFiles;
-    QSet<QString> namedSights;
-    QSet<QString> checkedSights;
-    for (const model::Field& country : countries.reading.fields) {
-        const QString fileName = country.text + QStringLiteral(".txt");
-        if (countryFiles.contains(fileName))
-            continue;
-        countryFiles.insert(fileName);
-        if (hasSeparatorOrNul(country.text) || inOtherCaseOnly(folder, fileName))
-            return std::nullopt;
-        const QString path = folder + u'/' + fileName;
-        if (!QFileInfo(path).isFile())
-            continue;
-        const TextFile& f = textFile(files, path);
-        undefinedBytes(f, fileName);
-        const std::vector<model::Field>& fields = f.reading.fields;
-
-        QHash<QString, bool> listed; // by fighter: whether a run of it is listed yet
-        QHash<std::pair<QString, QString>, qint64> firstRecord;
-        QString previous;
-        for (std::size_t k = 0; k + 3 <= fields.size(); k += 3) {
-            const model::Field& fighter = fields[k];
-            const model::Field& year = fields[k + 1];
-            const model::Field& sight = fields[k + 2];
-            const QString at = placeText(fighter.place.line, fighter.place.column);
-            if (fighter.text != previous || k == 0) {
-                const bool listedRun = fighter.text != previous;
-                const auto seen = listed.find(fighter.text);
-                if (seen == listed.end())
-                    listed.insert(fighter.text, listedRun);
-                else if (*seen)
-                    expect("fighter split", fileName, at);
-                else
-                    *seen = true;
-                previous = fighter.text;
-            }
-            bool reached = true;
-            const auto first = firstRecord.constFind({fighter.text, year.text});
-            if (first != firstRecord.cend()) {
-                expect("record twice", fileName, at + QStringLiteral(" first %1").arg(*first));
-                reached = false;
-            } else {
-                firstRecord.insert({fighter.text, year.text}, fighter.place.line);
-            }
-            if (!years.contains(year.text)) {
-                expect("year not listed", fileName, placeText(year.place.line, year.place.column));
-                reached = false;
-            }
-
-            const QString name = sightName(sight.text);
-            namedSights.insert(name);
-            if (name.isEmpty() || hasSeparatorOrNul(name) ||
-                inOtherCaseOnly(folder + QStringLiteral("/Sights"), name + QStringLiteral(".spt")))
-                e.sightsKnown = false;
-            if (!reached || checkedSights.contains(name))
-                continue;
-            if (!listed.value(fighter.text))
-                e.sightsKnown = false;
-            checkedSights.insert(name);
-            if (!QFileInfo(folder + QStringLiteral("/Sights/") + name + QStringLiteral(".spt"))
-                     .isFile())
-                expect("sight file missing", fileName,
-                       placeText(sight.place.line, sight.place.column));
-        }
-    }
-
-    for (const QString& name : QDir(folder).entryList({"*.txt"}, QDir::Files)) {
-        if (name == u"countries.txt" || name == u"years.txt" || countryFiles.contains(name))
-            continue;
-        // A country file in another letter case returned above.
-        expect("unused country file", name, QString());
-    }
-    for (const QString& name :
-         QDir(folder + QStringLiteral("/Sights")).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
-        const QString sight = name.chopped(4);
-        if (namedSights.contains(sight))
-            continue;
-        if (std::any_of(namedSights.begin(), namedSights.end(),
-                        [&](const QString& named) { return sameIgnoringCase(named, sight); }))
-            e.sightsKnown = false;
-        expect("unused sight file", QStringLiteral("Sights/") + name, QString());
-    }
-    return e;
 }
 
 // The kind of a finding the model can call for, told by its text; "" for any other.
@@ -492,7 +235,7 @@ QString kindOf(const Finding& f)
 }
 
 // The kept findings of each kind in each file are the first of those the model calls for.
-void expectTheFindingsCalledFor(const CheckResult& result, const ExpectedFindings& expected)
+void expectTheFindingsCalledFor(const CheckResult& result, const model::ExpectedFindings& expected)
 {
     static const QRegularExpression firstLine(QStringLiteral("the one at line ([0-9]+) comes"));
     const auto sightKind = [](const QString& kind) {
@@ -503,7 +246,7 @@ void expectTheFindingsCalledFor(const CheckResult& result, const ExpectedFinding
         const QString kind = kindOf(f);
         if (kind.isEmpty() || (sightKind(kind) && !expected.sightsKnown))
             continue;
-        QString what = f.line ? placeText(f.line, f.column) : QString();
+        QString what = f.line ? model::PlaceText(f.line, f.column) : QString();
         if (kind == u"record twice") {
             const QRegularExpressionMatch m = firstLine.match(f.text);
             what +=
@@ -555,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QRegularExpression placeAndSeverity(
         QStringLiteral("^(?::([1-9][0-9]*)(?::([1-9][0-9]*))?)?: (error|warning|note): .+$"));
     static const QRegularExpression namedLine(QStringLiteral("\\bline ([0-9]+)\\b"));
-    std::map<QString, TextFile> files;
+    std::map<QString, model::TextFile> files;
     qint64 printed[3] = {};
     for (const Finding& finding : result.findings.kept()) {
         const QString line = FormatFinding(finding);
@@ -581,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    qPrintable(QStringLiteral("a finding names a file that is not there: ") + line));
             continue;
         }
-        const TextFile& f = textFile(files, path);
+        const model::TextFile& f = model::ReadTextFile(files, path);
         expectPlaceInside(finding, f);
         // Names are quoted and come before a line the text names: only what follows the last
         // quote is the checker's own.
@@ -607,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QRegularExpressionMatch s = summaryForm.match(summary);
     Expect(s.hasMatch(), qPrintable(QStringLiteral("the summary has another form: ") + summary));
     const auto n = [&](int i) { return s.captured(i).toLongLong(); };
-    const CatalogueCounts expected = modelCounts(folder, files);
+    const CatalogueCounts expected = model::ExpectedCounts(folder, files);
     ExpectSame(
         QList<qint64>{n(1), n(2), n(3), n(4)},
         QList<qint64>{expected.countries, expected.fighters, expected.records, expected.sights},
@@ -619,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the summary counts other findings than those printed");
     ExpectSame(n(5) + n(6) + n(7), printed[0] + printed[1] + printed[2] + leftOut,
                "the findings of the summary, printed and left out");
-    if (const auto expected = expectedFindings(folder, files))
+    if (const auto expected = model::FindingsCalledFor(folder, files))
         expectTheFindingsCalledFor(result, *expected);
     return 0;
 }

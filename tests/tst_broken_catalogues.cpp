@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,9 +54,10 @@ void TestBrokenCatalogues::endsInItsMessage_data()
     QTest::addColumn<QString>("installed");    // the sight installed, or empty
     QTest::addColumn<QString>("problem");      // what the fatal report says, or empty
     QTest::addColumn<QString>("target");       // the gunsight file's name afterwards
+    QTest::addColumn<QString>("preview");      // the picture shown for the year, or empty
     for (const Broken::Catalogue& c : Broken::Catalogues())
         QTest::newRow(c.name) << c.files << c.road << c.messages << c.fatal << c.installed
-                              << c.problem << c.target;
+                              << c.problem << c.target << c.preview;
 }
 
 void TestBrokenCatalogues::endsInItsMessage()
@@ -66,6 +68,7 @@ void TestBrokenCatalogues::endsInItsMessage()
     QFETCH(QString, installed);
     QFETCH(QString, problem);
     QFETCH(QString, target);
+    QFETCH(QString, preview);
     QVERIFY(Broken::Apply(*catalogue_, files));
     const QStringList simFolder = catalogue_->simFolderEntries();
 
@@ -73,11 +76,20 @@ void TestBrokenCatalogues::endsInItsMessage()
     auto* form = new Form1;
     form->Form_Load();
     const char* const lists[] = {"Combo1", "Combo2", "Combo3"};
+    QRgb shown = 0;
     for (int step = 0; step < road.size() && dialogs.fatalExits() == 0; ++step) {
         if (road.at(step) == u"install")
             QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
         else
             Pick(form, lists[step], road.at(step));
+        if (step == 2 && dialogs.fatalExits() == 0) {
+            const QPixmap picture = ControlOf<QLabel>(form, "Image1")->pixmap();
+            shown = picture.isNull() ? 0 : picture.toImage().pixel(0, 0);
+        }
+    }
+    if (!preview.isEmpty()) {
+        QVERIFY2(preview == u"GM2" || preview == u"Nopic.bmp", qPrintable(preview));
+        QCOMPARE(shown, preview == u"GM2" ? Sample::Gm2Colour : Sample::NopicColour);
     }
 
     QStringList messages = dialogs.texts();

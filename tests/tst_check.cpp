@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,31 +328,63 @@ void TestCheck::findings()
 void TestCheck::errorWhereTheWindowFails_data()
 {
     QTest::addColumn<Files>("files");
-    QTest::addColumn<QString>("file"); // the file the window's message or fatal report is about
+    QTest::addColumn<QStringList>("road"); // as the window's table walks it
+    QTest::addColumn<QString>("file");     // the file the window's message or fatal report is about
     for (const Broken::Catalogue& c : Broken::Catalogues()) {
         if (!c.fatal.isEmpty())
-            QTest::newRow(c.name) << c.files << c.fatal;
+            QTest::newRow(c.name) << c.files << c.road << c.fatal;
         else if (!c.messages.isEmpty())
-            QTest::newRow(c.name) << c.files << c.road.first() + QStringLiteral(".txt");
+            QTest::newRow(c.name) << c.files << c.road << c.road.first() + QStringLiteral(".txt");
     }
 }
 
 // The window's table of broken catalogues, run through the checker: wherever a player meets
-// a message or a fatal report, the checker has an error about the same file.
+// a message or a fatal report, the checker has an error about the same file, which says what
+// the window says: the message, or the reason the fatal report gives for a file that is there
+// but refused (for a missing one, the checker says that it is missing in its own words).
 void TestCheck::errorWhereTheWindowFails()
 {
     QFETCH(Files, files);
+    QFETCH(QStringList, road);
     QFETCH(QString, file);
     TestCatalogue catalogue;
     Sample::Fill(catalogue);
     QVERIFY(Broken::Apply(catalogue, files));
 
+    QString says; // what the window says: its last message, or the fatal report's reason
+    {
+        DialogRecorder dialogs;
+        auto* form = new Form1;
+        form->Form_Load();
+        const char* const lists[] = {"Combo1", "Combo2", "Combo3"};
+        for (int step = 0; step < road.size() && dialogs.fatalExits() == 0; ++step) {
+            if (road.at(step) == u"install")
+                QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+            else
+                Pick(form, lists[step], road.at(step));
+        }
+        DeleteAllForms();
+        QVERIFY(!dialogs.texts().isEmpty());
+        says = dialogs.texts().last();
+        if (dialogs.fatalExits() > 0) {
+            static const QRegularExpression reason(
+                QStringLiteral("\\nProblem: (.*) \\(error [0-9]+\\)\\.\\n"));
+            const QRegularExpressionMatch m = reason.match(says);
+            QVERIFY2(m.hasMatch(), qPrintable(says));
+            says = m.captured(1);
+            if (says == u"the file does not exist")
+                says.clear();
+        }
+    }
+
     const CheckResult result = CheckCatalogue(catalogue.dataFolder());
     const auto& found = result.findings.kept();
     const bool named = std::any_of(found.cbegin(), found.cend(), [&](const Finding& f) {
-        return f.severity == Severity::Error && (f.file == file || f.text.contains(file));
+        return f.severity == Severity::Error && (f.file == file || f.text.contains(file)) &&
+               f.text.contains(says);
     });
-    QVERIFY2(named, qPrintable(Everything(result.findings)));
+    QVERIFY2(named, qPrintable(QStringLiteral("the window says: ") + says + u'\n' +
+                               Everything(result.findings)));
 }
 
 void TestCheck::nothingBeyondAListThatEndsTheStart_data()

@@ -186,7 +186,8 @@ void TestUnreadableFiles::reportedAsUnreadable()
 }
 
 // zrv-check, run as a player would run it, says the same of a sight behind a folder that may
-// not be searched: it cannot be read, for the system's reason; it is not missing.
+// not be searched: it cannot be read, for the system's reason, the window's own words; it is
+// not missing.
 void TestUnreadableFiles::checkerCallsItUnreadable()
 {
     QTemporaryDir root;
@@ -209,18 +210,25 @@ void TestUnreadableFiles::checkerCallsItUnreadable()
         for (const Finding& f : result.findings.kept())
             if (f.severity == Severity::Error)
                 errors.append(f.file + u':' + QString::number(f.line) + u' ' + f.text);
+        // What the window says when that sight is loaded, last.
+        const std::optional<FileFailure> window =
+            readAs(FileRole::Sight, QStringLiteral("Sights/GM2.spt"), tool, root.path());
+        errors.append(window ? window->reason() : QStringLiteral("the window loads it"));
         return errors.join(u'\n').toUtf8();
     });
     QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0755)); // so that it can be removed
     QVERIFY2(child.ran, qPrintable(child.problem));
     // The placeholder is left out, so the preview's failure has an error of its own.
-    const QString all = QString::fromUtf8(child.output);
+    QString all = QString::fromUtf8(child.output);
+    const QString windowSays = all.sliced(all.lastIndexOf(u'\n') + 1);
+    all.truncate(all.lastIndexOf(u'\n'));
+    QVERIFY2(windowSays.contains(QStringLiteral("cannot be read (Permission denied)")),
+             qPrintable(windowSays));
     const QStringList found = all.split(u'\n').filter(QStringLiteral("RAF.txt:"));
     QVERIFY2(found.size() == 1 && found.first().startsWith(QStringLiteral("RAF.txt:1 ")),
              qPrintable(all));
     const QString& errors = found.first();
-    QVERIFY2(errors.contains(QStringLiteral("cannot be read (Permission denied)")),
-             qPrintable(errors));
+    QVERIFY2(errors.contains(windowSays), qPrintable(errors + u'\n' + windowSays));
     QVERIFY2(!errors.contains(QStringLiteral("missing")) &&
                  !errors.contains(QStringLiteral("has no file \"Sights/GM2.spt\":")),
              qPrintable(errors));

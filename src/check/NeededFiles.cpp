@@ -3,6 +3,7 @@
 #include "CatalogueChecker.h"
 
 #include "PictureCheck.h"
+#include "PreviewPicture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,8 +51,10 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
         OpenForReading(file, found, FileRole::Sight);
         if (file.size() == 0)
             add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
-                return QStringLiteral("the sight file %1 of sight %2 is empty")
-                           .arg(Quoted(sightFile), Quoted(name)) +
+                // The window's own reason, as for every file it refuses.
+                return QStringLiteral("sight %1 has no file %2 that can be installed: the sight "
+                                      "file is empty")
+                           .arg(Quoted(name), Quoted(sightFile)) +
                        fatal;
             });
         noteLetterCase(found, sightFile, FindingList::Kind::LetterCaseSightFile, fileName, at);
@@ -108,11 +111,10 @@ void CatalogueChecker::checkPlaceholder()
     QString what;
     try {
         const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
-        if (CheckPicture(found) == PictureState::Readable) {
-            noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
-            return;
-        }
-        what = QStringLiteral("the file is not a picture that can be shown");
+        // Read as the window reads it, so that a failure gives the window's own reason.
+        ReadPreviewPicture(found, FileRole::Placeholder);
+        noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
+        return;
     } catch (const FileFailure& failure) {
         what = failure.isFileNotFound() ? QStringLiteral("the file is missing") : failure.reason();
     }

@@ -143,6 +143,7 @@ void CatalogueChecker::checkCountry(const Entry& country)
         reader.emplace(found, FileRole::CountryFile);
         foundName =
             QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
+        countryFiles_.insert(foundName); // a file reached through ".." is in use too
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
                        country.place);
     } catch (const FileFailure& failure) {

@@ -13,16 +13,18 @@
 struct FolderLayout;
 class FoundFileMaker;
 
-// Files are found as Windows finds them, on every system, since catalogues are made there:
+// Files are found as Windows finds them, on every system, since catalogues are made there (but
+// for what Windows alone does: trailing dots and spaces dropped, short 8.3 names, devices):
 //  - "\" and "/" both separate folders inside a name, and "." and ".." are resolved in the
 //    name itself, as Windows does, so "Sub\..\Revi" is "Revi";
 //  - a name that leads out of its folder, an absolute one ("/etc/x", "C:\x", "\\server\x"), or
 //    one holding a character no file name can hold (NUL) is refused (BadFileName), never cut
 //    short;
 //  - each part of the name is looked for by its exact name first; only when there is none is
-//    the folder listed for the one entry whose name differs from it in letter case alone
-//    (SameNameIgnoringCase). Several such entries and none exact is a failure that names them
-//    all;
+//    the folder listed for the one entry whose name differs from it in letter case alone,
+//    compared by Windows' upper-case table for file names (SameNameIgnoringCase: "é" matches
+//    "É", "ı" does not match "I" nor "ß" "SS"). Several such entries and none exact is a
+//    failure that names them all;
 //  - the walk goes one entry at a time through the folder opened before it. A link is followed
 //    while it stays inside the catalogue folder, whoever made it; one that leads out of it is
 //    followed only when it belongs to the user running ZRV (so that a player's own linked

@@ -342,7 +342,7 @@ scenario_checker_file_names() {
     brief=$(sed -n 's/^\([^ ]*:[0-9]*\):[0-9]*: \([a-z]*\):.*/\1 \2/p' <<<"$found" | tr '\n' ' ')
     [ "$brief" = "RAF.txt:1 note RAF.txt:1 note RAF.txt:2 error RAF.txt:2 warning Luftwaffe.txt:1 error Luftwaffe.txt:1 warning " ] ||
         fail "zrv-check finds: $found"
-    [[ $found == *'leads out of its folder'*'the sight file "Sights/Empty.spt" of sight "Empty" is empty'* ]] ||
+    [[ $found == *'leads out of its folder'*'sight "Empty" has no file "Sights/Empty.spt" that can be installed: the sight file is empty'* ]] ||
         fail "zrv-check says: $found"
 }
 

@@ -33,6 +33,9 @@ struct Catalogue {
     QString installed = {};    // the sight installed, or empty
     QString problem = {};      // what the fatal report says is wrong with the file, or empty
     QString target = QStringLiteral("gunsight.spt"); // the gunsight file's name afterwards
+    // The picture shown once the year is picked: "GM2" for the sample's GM2.bmp, "Nopic.bmp"
+    // for the placeholder; empty: not compared.
+    QString preview = {};
     // What zrv-check finds beyond what it finds in the sample catalogue, as "error RAF.txt:1"
     // (every kind of finding, in order); not given: not compared.
     std::optional<QStringList> checked = std::nullopt;

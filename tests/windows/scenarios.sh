@@ -79,6 +79,14 @@ scenario_every_letter_drawn() {
     (cd "$E2E_ROOT" && wine "$HELPER") || fail "letters are missing"
 }
 
+# Two file names are one for the lookup exactly when they are one for Windows: the helper
+# compares the lookup's upper case of every UTF-16 unit with Windows' table.
+scenario_file_name_case() {
+    [ -n "$HELPER" ] || fail "no letter-case helper given"
+    (cd "$E2E_ROOT" && env -u DISPLAY wine "$HELPER") ||
+        fail "the lookup compares letter case otherwise than Windows"
+}
+
 # The catalogue checker finds a file as ZRV does on every system: a sight file named in another
 # case is a note, as on Linux, and not taken for a file nothing uses.
 scenario_checker_letter_case() {
