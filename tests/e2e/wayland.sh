@@ -24,6 +24,9 @@ WESTON_PID=
 BUS_PID=
 WESTON_LOG=$E2E_ROOT/weston.log
 export XDG_RUNTIME_DIR=$E2E_ROOT/runtime
+# In the sanitizer build: each leak's whole stack, so that one of Qt's Wayland plugin, some made
+# through a plugin Qt has unloaded by the end, reaches the library the suppressions name.
+[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 e2e_stop_launcher() {
