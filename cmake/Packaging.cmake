@@ -33,6 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts the window is laid out for; without them its first caption is cut off. CPack adds
 # the library dependencies dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ZRV_WINDOW_FONT_PACKAGE})
+# Qt's Wayland plugin: without it, on a Wayland desktop ZRV runs through XWayland, as an X11
+# program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Not "games": Debian keeps that for the games themselves, installed in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

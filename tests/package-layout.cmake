@@ -1,7 +1,7 @@
 # Makes the Debian package of a build with cpack, unpacks it and checks that every file lands
 # where the freedesktop conventions put it and that the package depends on the Qt 6 libraries
-# and on the fonts the window is laid out for; then lintian, Debian's package checker, must find
-# neither an error nor a warning in it.
+# and on the fonts the window is laid out for and recommends Qt's Wayland plugin; then lintian,
+# Debian's package checker, must find neither an error nor a warning in it.
 # Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -DFONT_PACKAGE=...
 #         -DLINTIAN=... [-DAPPSTREAMCLI=...] -P package-layout.cmake
 
@@ -104,8 +104,9 @@ if(NOT metainfo MATCHES "<release version=\"([^\"]+)\"" OR NOT CMAKE_MATCH_1 STR
     fail("the metadata's newest release is '${CMAKE_MATCH_1}', not version ${VERSION}")
 endif()
 
-run(dpkg-deb --field ${deb} Package Version Architecture Depends)
-foreach(field "Package: zrv" "Version: ${VERSION}" "Architecture: ${arch}")
+run(dpkg-deb --field ${deb} Package Version Architecture Depends Recommends)
+foreach(field "Package: zrv" "Version: ${VERSION}" "Architecture: ${arch}"
+              "Recommends: qt6-wayland")
     string(FIND "${output}" "${field}\n" at)
     if(at EQUAL -1)
         fail("the control file lacks \"${field}\":\n${output}")

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -49,6 +50,8 @@ private slots:
     void countsASplitFighterOnce();
     void exitStatus_data();
     void exitStatus();
+    void findingFormsAsHelpSays_data();
+    void findingFormsAsHelpSays();
     void namesPrintedAsWritten_data();
     void namesPrintedAsWritten();
     void findingsThatCannotBePrintedWholeFail_data();
@@ -774,6 +777,47 @@ void TestCheck::exitStatus()
     QTEST(check.exitCode(), "status");
     if (check.exitCode() == 2)
         QVERIFY(check.readAllStandardError().startsWith("zrv-check: "));
+}
+
+void TestCheck::findingFormsAsHelpSays_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("finding"); // the start of a line it prints
+    QTest::addColumn<QString>("help");    // what --help says of that form
+    QTest::newRow("at a place") << Files{{"RAF.txt", "Spitfire,1940,GM2\r\nHurricane,1940\r\n"}}
+                                << "RAF.txt:2:1: error: "
+                                << "FILE:LINE:COLUMN: error|warning|note: text";
+    QTest::newRow("about a whole line")
+        << Files{{"RAF.txt", "Spitfire,1940,GM2\nSpitfire,1941,GM2\r\n"}} << "RAF.txt:1: note: "
+        << "one about a whole line has no COLUMN (FILE:LINE: ...)";
+    QTest::newRow("about a whole file")
+        << Files{{"Nopic.bmp", QByteArray()}, {"Sights/GM2.bmp", QByteArray()}}
+        << "Nopic.bmp: error: "
+        << "one about a whole file neither (FILE: ...)";
+}
+
+// Each form a finding takes is one that --help names.
+void TestCheck::findingFormsAsHelpSays()
+{
+    QFETCH(Files, files);
+    QFETCH(QString, finding);
+    QFETCH(QString, help);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QVERIFY(Broken::Apply(catalogue, files));
+    const auto run = [&](const QStringList& arguments) {
+        QProcess check;
+        check.setWorkingDirectory(catalogue.dataFolder());
+        check.start(QStringLiteral(ZRV_CHECK), arguments);
+        return check.waitForFinished(30000) ? QString::fromUtf8(check.readAllStandardOutput())
+                                            : QString();
+    };
+    const QStringList printed = run({}).split(u'\n');
+    QVERIFY2(std::any_of(printed.begin(), printed.end(),
+                         [&](const QString& line) { return line.startsWith(finding); }),
+             qPrintable(printed.join(u'\n')));
+    const QString said = run({QStringLiteral("--help")}).simplified();
+    QVERIFY2(said.contains(help), qPrintable(said));
 }
 
 void TestCheck::namesPrintedAsWritten_data()

@@ -3,6 +3,7 @@
 #include "FormProbe.h"
 #include "SampleCatalogue.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,7 @@ private slots:
     void cleanup();
     void installsTheChosenSight();
     void secondSightReplacesTheFirst();
+    void yearWithoutMatchLoadsTheEarlierSight();
     void missingSightFileIsFatalAndKeepsTheOldGunsight();
     void resetAfterInstallStartsOver();
     void namesShownAsWritten_data();
@@ -87,6 +89,25 @@ void TestForm1Install::secondSightReplacesTheFirst()
     QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral("Revi Loaded"));
     QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
     QVERIFY(dialogs.requests().isEmpty());
+}
+
+// After "No plane/year match found!" the year list shows the year without a match, while the
+// preview and Load Gunsight stay with the sight shown before, as the README's troubleshooting
+// says.
+void TestForm1Install::yearWithoutMatchLoadsTheEarlierSight()
+{
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    choose(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    Pick(form, "Combo3", QStringLiteral("1941"));
+    QCOMPARE(dialogs.texts(), QStringList{"No plane/year match found!"});
+    QCOMPARE(ControlOf<QComboBox>(form, "Combo3")->currentText(), QStringLiteral("1941"));
+
+    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(installed(), Sample::SightContent(QStringLiteral("GM2")));
+    QCOMPARE(ControlOf<QLabel>(form, "Label2")->text(), QStringLiteral("GM2 Loaded"));
+    QCOMPARE(dialogs.texts(), QStringList{"No plane/year match found!"});
 }
 
 void TestForm1Install::missingSightFileIsFatalAndKeepsTheOldGunsight()

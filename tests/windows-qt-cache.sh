@@ -2,8 +2,9 @@
 # Usage: windows-qt-cache.sh SOURCE SCRATCH
 # The Windows Qt's cache and source (scripts/lib/windows-qt.sh and windows-qt-source.sh), without building Qt: the private
 # source list takes every archive of the machine's lists, whatever the mirror's address; the
-# cache's key follows what changes Qt's bytes and not the cache's folder; a second run waits
-# for the first one's lock instead of going ahead.
+# cache's key follows what changes Qt's bytes and not the cache's folder nor ZRV_JOBS; a second
+# run waits for the first one's lock instead of going ahead; the build runs ZRV_JOBS jobs and
+# says how far it has come while it runs.
 set -euo pipefail
 source=$1 scratch=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -73,5 +74,33 @@ wait "$holder"
 [ "$(cat "$scratch/order")" = $'released\nwaited' ] || fail "the second run did not wait: $(cat "$scratch/order")"
 grep -q 'Waiting for another build of Qt for Windows' "$scratch/waiter.log" ||
     fail "the waiting run did not say so: $(cat "$scratch/waiter.log")"
-echo "PASS: every archive as a source, a key of the Qt's own, a lock that is waited for"
+# The jobs: ZRV_JOBS sets how many compilers the build runs at once, and changes no key.
+[ "$(ZRV_JOBS=1 zrv_windows_qt_prefix)" = "$(ZRV_JOBS=9 zrv_windows_qt_prefix)" ] ||
+    fail "ZRV_JOBS changes the cache key"
+# A build of a stand-in Qt by a stand-in CMake, which takes its time over three steps: the
+# build gets ZRV_JOBS's jobs, and says how far it has come while it runs, and no more after.
+export ZRV_WINDOWS_QT_CACHE=$scratch/built
+mkdir -p "$scratch/bin"
+printf '%s\n' '#!/usr/bin/env bash' \
+    'if [ "$1" = --build ]; then' \
+    "    echo \"\$4\" >\"$scratch/jobs\"" \
+    '    for step in 1 2 3; do echo "[$step/3] Building step $step"; sleep 1.5; done' \
+    'fi' >"$scratch/bin/cmake"
+chmod +x "$scratch/bin/cmake"
+zrv_fetch_qt_source() {
+    mkdir -p "$1/qt6-base-stand-in/debian" &&
+        printf 'qt6-base (1-1) unstable; urgency=medium\n\n  * Stand-in.\n\n -- ZRV <zrv@example.org>  Mon, 01 Jan 2024 00:00:00 +0000\n' \
+            >"$1/qt6-base-stand-in/debian/changelog"
+}
+zrv_collect_qt_licences() { mkdir -p "$2"; }
+ZRV_QT_PATCHES=()
+PATH=$scratch/bin:$PATH ZRV_JOBS=2 ZRV_QT_PROGRESS_SECONDS=1 zrv_windows_qt >/dev/null 2>"$scratch/built.log" ||
+    fail "the stand-in build failed: $(cat "$scratch/built.log")"
+[ "$(cat "$scratch/jobs")" = 2 ] || fail "the build ran $(cat "$scratch/jobs") jobs, not ZRV_JOBS's 2"
+grep -qE '^=== Building Qt for Windows: \[[12]/3\]$' "$scratch/built.log" ||
+    fail "the build did not say how far it had come: $(cat "$scratch/built.log")"
+lines=$(wc -l <"$scratch/built.log")
+sleep 2
+[ "$(wc -l <"$scratch/built.log")" = "$lines" ] || fail "the progress went on after the build"
+echo "PASS: every archive as a source, a key of the Qt's own, a lock waited for, jobs, progress"
 rm -rf "$scratch"

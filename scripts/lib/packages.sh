@@ -28,8 +28,15 @@ zrv_need_packages() {
 # libicu-dev: the unit tests hold the Windows-1252 table to ICU's.
 ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation libicu-dev)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
-# the desktop entry's and the AppStream metadata's validators.
-ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream)
+# the desktop entry's and the AppStream metadata's validators. The program as a Wayland client:
+# Qt's Wayland plugin, which the package recommends, a compositor, and the accessibility bus
+# with Python's client of it, through which the test reads the windows.
+ZRV_E2E_PACKAGES=(xvfb xdotool x11-utils imagemagick desktop-file-utils appstream qt6-wayland
+                  weston dbus-daemon at-spi2-core python3-pyatspi)
+# The filesystems the install's tests make for real: ext4 (the power cut) and NTFS through
+# ntfs-3g, which also brings mkntfs (the file system without unnamed files of a Windows
+# partition).
+ZRV_FILESYSTEM_PACKAGES=(e2fsprogs ntfs-3g)
 # The Debian package: cpack finds its library dependencies with dpkg-shlibdeps and file;
 # lintian checks it as Debian would.
 ZRV_PACKAGE_PACKAGES=(dpkg-dev file lintian)

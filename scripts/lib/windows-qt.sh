@@ -86,6 +86,22 @@ zrv_build_windows_qt() (
         { tail -n 20 "$build.install.log" >&2; exit 1; }
 )
 
+# zrv_report_qt_progress LOG: until it is ended, says on standard error every
+# ZRV_QT_PROGRESS_SECONDS (60) seconds how far the Qt build has come, by the last step Ninja
+# wrote to LOG ("[n/m]"), so that a CI log is not silent for the many minutes the build takes.
+# Started in the background: it is that process, which ends its pause when it is ended.
+zrv_report_qt_progress() {
+    local pause= step
+    trap '[ -z "$pause" ] || kill "$pause" 2>/dev/null; exit 0' TERM
+    while :; do
+        sleep "${ZRV_QT_PROGRESS_SECONDS:-60}" &
+        pause=$!
+        wait "$pause"
+        step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$1" 2>/dev/null | tail -n 1)
+        echo "=== Building Qt for Windows: ${step:-configuring}" >&2
+    done
+}
+
 # zrv_windows_qt: prints the prefix of the static Windows Qt, building it first if the cache
 # has none (a few minutes on many cores, about 20 on two). A lock beside the cache
 # entry makes a second run wait for the first instead of deleting its work.
@@ -124,7 +140,17 @@ zrv_windows_qt_locked() {
     for patch in "${ZRV_QT_PATCHES[@]}"; do
         patch -d "$source" -p1 --quiet <"$patch" || { echo "$patch does not apply" >&2; return 1; }
     done
-    zrv_build_windows_qt "$source" "$work/build" "$prefix" >&2 || return 1
+    # As many compilers at once as ZRV_JOBS says, else one a core. The build function runs
+    # them by nproc, which takes its count from OMP_NUM_THREADS where that is set: the
+    # function's text, which is part of the cache key, stays as it was, and so does the key, as
+    # it should, since how many run at once changes no byte of Qt.
+    zrv_report_qt_progress "$work/build.build.log" &
+    local progress=$! built=0
+    OMP_NUM_THREADS=${ZRV_JOBS:-$(nproc)} zrv_build_windows_qt "$source" "$work/build" "$prefix" >&2 ||
+        built=$?
+    kill "$progress" 2>/dev/null
+    wait "$progress" 2>/dev/null
+    [ $built -eq 0 ] || return 1
     zrv_collect_qt_licences "$source" "$prefix/licenses" || return 1
     rm -rf "$work"
     touch "$prefix/.complete"

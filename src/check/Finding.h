@@ -4,7 +4,8 @@
 
 enum class Severity { Error, Warning, Note };
 
-// One thing the checker found, in the form compilers print: FILE:LINE:COLUMN: error: text.
+// One thing the checker found, in the form compilers print: FILE:LINE:COLUMN: error: text, or
+// FILE:LINE: error: text about a whole line, or FILE: error: text about a whole file.
 struct Finding {
     Severity severity;
     QString file;      // relative to the catalogue folder, with "/" between folders

@@ -29,7 +29,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("Checks a ZRV gunsight catalogue as ZRV will read it. Each finding is "
                        "one line, FILE:LINE:COLUMN: error|warning|note: text, with FILE relative "
-                       "to FOLDER and COLUMN counted in bytes from 1; a summary follows.\n"
+                       "to FOLDER and COLUMN counted in bytes from 1; one about a whole line has "
+                       "no COLUMN (FILE:LINE: ...), one about a whole file neither (FILE: ...). "
+                       "A summary follows.\n"
                        "Exit status: 0 no error, 1 an error, 2 nothing could be checked or the "
                        "findings could not be printed."));
     const QCommandLineOption help = parser.addHelpOption();

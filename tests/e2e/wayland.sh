@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Usage: wayland.sh SCENARIO PATH-TO-ZRV
+# The real program as a Wayland client, through Qt's Wayland plugin: no X display is named to
+# it, so it cannot fall back on X11, and no platform either, so Qt takes Wayland as it does on
+# a Wayland desktop. The compositor is weston, with its kiosk shell, which puts
+# each window in a fixed place (the centre of the screen; a dialog over the centre of its
+# parent). Weston's headless backend has no seat that takes input from outside; its X11 backend
+# on the harness's own Xvfb display has one, fed by xdotool's keys and clicks, so the program is
+# driven through the compositor as a player's keyboard and mouse drive it. What the compositor
+# learns of the program's windows is read from its protocol log, and what the program shows in
+# them through the accessibility bus (AT-SPI), as a screen reader reads it.
+ZRV=$(realpath "$2")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/e2e.sh" "$1" "$2"
+
+APP_ID=io.github.zrv_gunsight.zrv
+# The compositor's screen, and the main window's place on it: the window's size without
+# decorations (Form1's 8115 x 5505 twips), centred.
+SCREEN_W=1000
+SCREEN_H=740
+WINDOW_X=$(((SCREEN_W - 541) / 2))
+WINDOW_Y=$(((SCREEN_H - 367) / 2))
+WESTON_PID=
+BUS_PID=
+WESTON_LOG=$E2E_ROOT/weston.log
+export XDG_RUNTIME_DIR=$E2E_ROOT/runtime
+# In the sanitizer build: each leak's whole stack, so that one of Qt's Wayland plugin, some made
+# through a plugin Qt has unloaded by the end, reaches the library the suppressions name.
+[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+e2e_stop_launcher() {
+    [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null || true
+    [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
+}
+
+e2e_describe_launcher() {
+    echo "--- what the compositor said last:"
+    grep -v '\]\[proto\]' "$WESTON_LOG" 2>/dev/null | tail -n 20 || true
+    echo "--- what the program's windows show to assistive technology:"
+    accessible_tree 2>&1 | head -n 60 || true
+}
+
+start_compositor() {
+    weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --socket=zrv-e2e \
+        --width=$SCREEN_W --height=$SCREEN_H --idle-time=0 --logger-scopes=log,proto \
+        --log="$WESTON_LOG" >"$E2E_ROOT/weston.out" 2>&1 &
+    WESTON_PID=$!
+    wait_for "$E2E_TIMEOUT" test -S "$XDG_RUNTIME_DIR/zrv-e2e" ||
+        fail "weston did not start: $(cat "$E2E_ROOT/weston.out" "$WESTON_LOG" 2>/dev/null)"
+    # The keys go to the X window under the pointer: the compositor's, away from the program's.
+    xdotool mousemove 2 2
+}
+
+# A session bus of the scenario's own, which starts the accessibility bus on demand; started
+# before the program, so that it finds the bus and shows itself there.
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_ROOT/session-bus" \
+        >"$E2E_ROOT/dbus.log" 2>&1 &
+    BUS_PID=$!
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_ROOT/session-bus
+    wait_for "$E2E_TIMEOUT" test -S "$E2E_ROOT/session-bus" || fail "no session bus"
+    /usr/bin/python3 "$here/atspi.py" || fail "no accessibility bus: $(cat "$E2E_ROOT/dbus.log")"
+}
+
+accessible_tree() { /usr/bin/python3 "$here/atspi.py" ZRV; }
+
+# shows PATTERN: a line of the program's accessible tree matches the extended regex.
+shows() { accessible_tree 2>/dev/null | grep -qE "$1"; }
+
+start_wayland_program() {
+    # As a Wayland desktop starts it: Qt chooses Wayland by itself, seeing WAYLAND_DISPLAY.
+    (cd "$E2E_DATA" && exec env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=zrv-e2e \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$ZRV" >"$E2E_ROOT/zrv.log" 2>&1) &
+    E2E_APP_PID=$!
+}
+
+# toplevel TITLE: the program's window of that title as the compositor's protocol log names it,
+# the last one made: its client and the id of its xdg_toplevel ("" when there is none).
+toplevel() {
+    sed -n 's/.*\]\[proto\] client \(0x[0-9a-f]*\) rq xdg_toplevel@\([0-9]*\)\.set_title("'"$1"'")$/\1 \2/p' \
+        "$WESTON_LOG" | tail -n 1
+}
+
+has_toplevel() { [ -n "$(toplevel "$1")" ]; }
+
+# requests CLIENT: the requests of that client in the protocol log, one a line.
+requests() { sed -n "s/.*\\]\\[proto\\] client $1 rq //p" "$WESTON_LOG"; }
+
+# mapped CLIENT TOPLEVEL: its surface has been given a buffer and committed after the
+# compositor's first configure was acknowledged: the window is on the screen.
+mapped() {
+    requests "$1" | awk -v toplevel="xdg_toplevel@$2" '
+        /^xdg_wm_base@[0-9]+\.get_xdg_surface\(new id / {
+            match($0, /xdg_surface@[0-9]+, wl_surface@[0-9]+/)
+            split(substr($0, RSTART, RLENGTH), ids, ", ")
+            surface_of[ids[1]] = ids[2]
+        }
+        /^xdg_surface@[0-9]+\.get_toplevel\(new id / && index($0, "(new id " toplevel ")") {
+            split($0, part, "."); xdg = part[1]; surface = surface_of[xdg]
+        }
+        xdg != "" && index($0, xdg ".ack_configure(") == 1 { acked = 1 }
+        acked && index($0, surface ".attach(wl_buffer@") == 1 { attached = 1 }
+        attached && $0 == surface ".commit()" { found = 1 }
+        END { exit !found }'
+}
+
+# red_pixels: how many pixels of the screen are pure red, the colour of GM2's preview.
+red_pixels() {
+    import -window root "$E2E_ROOT/screen.png"
+    convert "$E2E_ROOT/screen.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+        -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+preview_shown() { [ "$(red_pixels)" -ge 9000 ]; } # of the preview's 100 x 100
+
+# click X Y: a click at that point of the main window, the pointer then back on the
+# compositor's background.
+click() {
+    xdotool mousemove $((WINDOW_X + $1)) $((WINDOW_Y + $2)) click 1
+    sleep 0.3
+    xdotool mousemove 2 2
+}
+click_country_list() { click 140 52; }
+
+
+fighter_list_shown() { shows '^  panel "FIGHTER:" .*showing'; }
+
+# The window maps with the desktop entry's id; a pick and Load Gunsight install the sight; the
+# window says so; EXIT ends the program.
+scenario_wayland_install() {
+    write_catalogue
+    start_compositor
+    start_accessibility_bus
+    start_wayland_program
+    wait_for "$E2E_TIMEOUT" has_toplevel "  ZRV " || fail "no window titled \"  ZRV \""
+    local client main
+    read -r client main < <(toplevel "  ZRV ")
+    requests "$client" | grep -qxF "xdg_toplevel@$main.set_app_id(\"$APP_ID\")" ||
+        fail "the window's application id is not $APP_ID: $(requests "$client" | grep -F "xdg_toplevel@$main.set_app_id")"
+    wait_for "$E2E_TIMEOUT" mapped "$client" "$main" || fail "the window was not mapped"
+    wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' || fail "the window is not active"
+    first_entries_then_load
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    wait_for "$E2E_TIMEOUT" shows '^  label "GM2 Loaded" .*showing' || fail "the window does not say \"GM2 Loaded\""
+    preview_shown || fail "the screen shows $(red_pixels) pixels of GM2's red preview"
+    keys space # EXIT has the focus now
+    expect_exit 0
+    [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
+}
+
+# The fatal report is a box of its own over the main window, which takes no input meanwhile:
+# the click and the key that pick a country in the window alone pick nothing while the box is
+# up. Return closes it, and the program ends with status 1.
+scenario_wayland_fatal_report() {
+    write_catalogue
+    start_compositor
+    start_accessibility_bus
+
+    # The click and the key, without the box: they pick the first country.
+    start_wayland_program
+    wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' || fail "the window is not active"
+    click_country_list
+    keys Down
+    wait_for "$E2E_TIMEOUT" fighter_list_shown || fail "the click and the key picked no country"
+    kill "$E2E_APP_PID"
+    wait_exit
+
+    rm "$E2E_DATA/years.txt"
+    start_wayland_program
+    wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" .*active' || fail "no report"
+    local client main box_client box
+    read -r client main < <(toplevel "  ZRV ")
+    read -r box_client box < <(toplevel "ZRV")
+    [ -n "$box" ] && [ "$box_client" = "$client" ] ||
+        fail "the compositor knows no box \"ZRV\" of the program's second start"
+    requests "$client" | grep -qxF "xdg_toplevel@$box.set_parent(xdg_toplevel@$main)" ||
+        fail "the report is not a dialog of the main window"
+    wait_for "$E2E_TIMEOUT" mapped "$client" "$box" || fail "the report was not mapped"
+    shows '^  label "ZRV has to close\.\\n\\nFile: .*/years\.txt\\nProblem: the file does not exist' ||
+        fail "the report says: $(accessible_tree | grep -A2 '^alert')"
+    shows '^filler "  ZRV " ' && ! shows '^filler "  ZRV " .*active' ||
+        fail "the main window is not there, or it is active beside the report"
+    keys Return
+    expect_exit 1
+    [ -z "$(sim_entries)" ] || fail "the simulator folder holds: $(sim_entries)"
+
+    # Once more, and the click and the key on the main window. (The kiosk shell then puts the
+    # main window over its box, so the program is ended from outside.)
+    start_wayland_program
+    wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" .*active' || fail "no report"
+    click_country_list
+    keys Down
+    sleep 0.5
+    ! fighter_list_shown || fail "the main window took a pick while the report was up"
+    shows '^alert "ZRV" ' || fail "the report is gone"
+    running || fail "the program ended before the report was closed"
+}
+
+start_display
+"scenario_${1//-/_}"
+echo "PASS: $1"

@@ -1,0 +1,453 @@
+#include "FaultSetup.h"
+#include "TestCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+// The simulator on the Windows partition of a player who dual-boots: an NTFS filesystem, made by
+// mkntfs in an image on a loop device and mounted from that block device through ntfs-3g (FUSE),
+// as a Linux desktop mounts a partition. NTFS has no unnamed files, so the installation writes
+// its new file under a name beside gunsight.spt and renames it over the old one. Each case runs
+// the installation in a process of its own, the install probe, which takes the road of the
+// window's Load Gunsight. Root only (loop devices and FUSE mounts), in a mount namespace of the
+// test's own, so that its mounts go with it.
+//
+// ntfs-3g keeps nothing back: each write reaches the block device at once. What a power cut can
+// lose is what the system holds in the device's cache and has not yet written to the disk, the
+// image: the loop device writes it there when it is synced, and otherwise only minutes later.
+class TestNtfsInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void installsUnderTheNameFound_data();
+    void installsUnderTheNameFound();
+    void fullVolumeKeepsTheOldGunsight_data();
+    void fullVolumeKeepsTheOldGunsight();
+    void crashLeftoverTidied();
+    void powerCutAtSuccessKeepsTheNewGunsight_data();
+    void powerCutAtSuccessKeepsTheNewGunsight();
+
+private:
+    // ntfs-3g serving one image at one folder, in the foreground, as a child of this test.
+    struct Mount {
+        QProcess daemon;
+        QString folder;
+        QString log;
+    };
+    QString mount(Mount& mounted, const QString& device, const QString& folder);
+    QString unmount(Mount& mounted);
+    struct Outcome {
+        int status = -1;
+        QString said;
+    };
+    // Loads the sight through the probe, in the catalogue folder: its exit status and what it
+    // printed, or why it did not run.
+    Outcome load(const QString& sight);
+    QString sim() const { return live_ + QStringLiteral("/European Air War"); }
+    QString catalogue() const { return sim() + QStringLiteral("/ZRV"); }
+    QStringList simEntries() const;
+
+    QTemporaryDir root_;
+    QString image_;  // the NTFS volume's image: the disk, which the loop device writes to
+    QString device_; // the loop device, the partition ntfs-3g mounts
+    QString live_;   // where it is mounted while the installations run
+    QString after_;  // where a copy of it is mounted, as at the next start after a power cut
+    std::unique_ptr<Mount> mounted_;
+};
+
+namespace
+{
+const QString Probe = QStringLiteral(ZRV_INSTALL_PROBE);
+const QByteArray Old = Noise(20000, 1940);
+// Big enough to be kept outside the file's record in NTFS's master file table, in clusters of
+// the volume, as a real gunsight is.
+const QByteArray Fresh = Noise(200 * 1024 + 3, 1944);
+constexpr long FuseMagic = 0x65735546;
+
+QString tool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name,
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return program + QStringLiteral(": ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3")
+            .arg(program, arguments.join(u' '),
+                 QString::fromLocal8Bit(process.readAll()).trimmed());
+    return {};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A folder's entries, in the order of their bytes.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+QString describe(const QByteArray& bytes)
+{
+    return bytes == Old     ? QStringLiteral("the old gunsight")
+           : bytes == Fresh ? QStringLiteral("the new gunsight")
+                            : QStringLiteral("%1 bytes of neither").arg(bytes.size());
+}
+
+// Attaches the image to a free loop device, which lets go of it by itself once no process holds
+// the device open any more: ntfs-3g, once it has opened it, or this test should it end before.
+// Sets `device` and returns its descriptor, or -1 with the reason in `problem`.
+int attachLoopDevice(const QString& image, QString& device, QString& problem)
+{
+    const int backing = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    int loop = -1;
+    // Another program may take the free device first: then the next one.
+    for (int tries = 0; backing >= 0 && control >= 0 && loop < 0 && tries < 10; ++tries) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0)
+            break;
+        device = QStringLiteral("/dev/loop%1").arg(number);
+        loop = ::open(QFile::encodeName(device).constData(), O_RDWR | O_CLOEXEC);
+        if (loop < 0)
+            break;
+        loop_info64 info{};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop, LOOP_SET_FD, backing) == 0) {
+            if (::ioctl(loop, LOOP_SET_STATUS64, &info) == 0)
+                break;
+            ::ioctl(loop, LOOP_CLR_FD, 0);
+        }
+        ::close(loop);
+        loop = -1;
+        if (errno != EBUSY)
+            break;
+    }
+    if (loop < 0)
+        problem = QStringLiteral("no loop device for the image (%1)").arg(qt_error_string(errno));
+    if (backing >= 0)
+        ::close(backing);
+    if (control >= 0)
+        ::close(control);
+    return loop;
+}
+
+// The id of a process that has ended: what a crashed installation leaves in its file's name.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}
+} // namespace
+
+QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder)
+{
+    mounted.folder = folder;
+    mounted.log = folder + QStringLiteral(".log");
+    // Should this test end without unmounting, the filesystem goes with it.
+    mounted.daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    mounted.daemon.setProcessChannelMode(QProcess::MergedChannels);
+    mounted.daemon.setStandardOutputFile(mounted.log);
+    // windows_names, as a desktop mounts NTFS: no name is made that Windows could not open.
+    mounted.daemon.start(
+        tool(QStringLiteral("ntfs-3g")),
+        {QStringLiteral("-o"), QStringLiteral("no_detach,windows_names"), device, folder});
+    if (!mounted.daemon.waitForStarted())
+        return QStringLiteral("ntfs-3g does not start: ") + mounted.daemon.errorString();
+    // The mount is there once the folder is on a FUSE filesystem; ntfs-3g ends if it cannot be.
+    for (int tries = 0; tries < 3000; ++tries) {
+        struct statfs on {
+        };
+        if (::statfs(QFile::encodeName(folder).constData(), &on) == 0 && on.f_type == FuseMagic)
+            return {};
+        if (mounted.daemon.waitForFinished(10))
+            break;
+    }
+    const QString why = QString::fromLocal8Bit(contents(mounted.log)).trimmed();
+    mounted.daemon.kill();
+    mounted.daemon.waitForFinished();
+    return QStringLiteral("ntfs-3g does not mount %1: %2").arg(device, why);
+}
+
+// Unmounts, and waits until ntfs-3g has ended, so that it has written all it had to the image.
+QString TestNtfsInstall::unmount(Mount& mounted)
+{
+    const QString problem = run(tool(QStringLiteral("umount")), {mounted.folder});
+    if (!problem.isEmpty())
+        return problem;
+    if (!mounted.daemon.waitForFinished(60000))
+        return QStringLiteral("ntfs-3g did not end after the unmount");
+    if (mounted.daemon.exitStatus() != QProcess::NormalExit || mounted.daemon.exitCode() != 0)
+        return QStringLiteral("ntfs-3g ended in a failure: ") +
+               QString::fromLocal8Bit(contents(mounted.log)).trimmed();
+    return {};
+}
+
+TestNtfsInstall::Outcome TestNtfsInstall::load(const QString& sight)
+{
+    QProcess probe;
+    probe.setWorkingDirectory(catalogue());
+    probe.start(Probe, {QStringLiteral("--load"), sight});
+    Outcome outcome;
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit) {
+        outcome.said = QStringLiteral("the probe did not end: ") + probe.errorString();
+        return outcome;
+    }
+    outcome.status = probe.exitCode();
+    outcome.said =
+        QString::fromLocal8Bit(probe.readAllStandardOutput() + probe.readAllStandardError())
+            .trimmed();
+    return outcome;
+}
+
+QStringList TestNtfsInstall::simEntries() const
+{
+    return entriesOf(sim());
+}
+
+void TestNtfsInstall::initTestCase()
+{
+    if (::geteuid() != 0)
+        SKIP_OR_FAIL_UNDER_CI("FUSE mounts need root; this test runs as another user");
+    if (!QFile::exists(QStringLiteral("/dev/loop-control")))
+        SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
+    if (!QFile::exists(QStringLiteral("/dev/fuse")))
+        SKIP_OR_FAIL_UNDER_CI("this machine has no FUSE (/dev/fuse)");
+    const QString mkntfs = tool(QStringLiteral("mkntfs"));
+    if (mkntfs.isEmpty() || tool(QStringLiteral("ntfs-3g")).isEmpty() ||
+        tool(QStringLiteral("umount")).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("mkntfs or ntfs-3g (the package ntfs-3g) or umount is not "
+                              "installed");
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        SKIP_OR_FAIL_UNDER_CI(
+            QStringLiteral("no mount namespace for this test (%1)").arg(qt_error_string(errno)));
+    QVERIFY(root_.isValid());
+    image_ = root_.filePath(QStringLiteral("ntfs.img"));
+    live_ = root_.filePath(QStringLiteral("live"));
+    after_ = root_.filePath(QStringLiteral("after"));
+    QVERIFY(QDir().mkpath(live_) && QDir().mkpath(after_));
+    QFile image(image_);
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(16 * 1024 * 1024));
+    image.close();
+    // Quick (-f): the image is all zeros already.
+    const QString made =
+        run(mkntfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image_});
+    if (!made.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no NTFS filesystem can be made: ") + made);
+    QString problem;
+    const int loop = attachLoopDevice(image_, device_, problem);
+    if (loop < 0)
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    mounted_ = std::make_unique<Mount>();
+    problem = mount(*mounted_, device_, live_);
+    ::close(loop); // ntfs-3g holds it now, or the device lets go of the image
+    if (!problem.isEmpty()) {
+        mounted_.reset();
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    }
+    // What makes this filesystem the one under test: it has no unnamed files.
+    QVERIFY(QDir().mkpath(sim()));
+    const int unnamed = ::open(QFile::encodeName(sim()).constData(), O_TMPFILE | O_RDWR, 0600);
+    const int error = errno;
+    if (unnamed >= 0)
+        ::close(unnamed);
+    QVERIFY2(unnamed < 0 && error == EOPNOTSUPP,
+             "this NTFS mount makes unnamed files, so the installation would not write a named "
+             "one");
+}
+
+void TestNtfsInstall::init()
+{
+    // A simulator's folder with only the catalogue and the old gunsight, on a volume with room.
+    QFile::remove(live_ + QStringLiteral("/filler"));
+    QDir(sim()).removeRecursively();
+    WriteFileOrFail(catalogue() + QStringLiteral("/Sights/Revi C12D.spt"), Fresh);
+    WriteFileOrFail(sim() + QStringLiteral("/gunsight.spt"), Old);
+}
+
+void TestNtfsInstall::cleanupTestCase()
+{
+    if (mounted_)
+        QCOMPARE(unmount(*mounted_), QString());
+}
+
+void TestNtfsInstall::installsUnderTheNameFound_data()
+{
+    QTest::addColumn<QString>("before"); // the gunsight file's name before, or "" for none
+    QTest::addColumn<QString>("after");
+    QTest::newRow("over gunsight.spt") << "gunsight.spt"
+                                       << "gunsight.spt";
+    QTest::newRow("GUNSIGHT.SPT replaced under its name") << "GUNSIGHT.SPT"
+                                                          << "GUNSIGHT.SPT";
+    QTest::newRow("the first gunsight") << ""
+                                        << "gunsight.spt";
+}
+
+void TestNtfsInstall::installsUnderTheNameFound()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QVERIFY(QFile::remove(sim() + QStringLiteral("/gunsight.spt")));
+    if (!before.isEmpty())
+        WriteFileOrFail(sim() + u'/' + before, Old);
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QCOMPARE(outcome.said, QStringLiteral("installed"));
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(simEntries(), sorted({after, QStringLiteral("ZRV")}));
+    QVERIFY2(
+        contents(sim() + u'/' + after) == Fresh,
+        qPrintable(after + QStringLiteral(" holds ") + describe(contents(sim() + u'/' + after))));
+}
+
+void TestNtfsInstall::fullVolumeKeepsTheOldGunsight_data()
+{
+    QTest::addColumn<qint64>("room"); // bytes left free for the new gunsight
+    QTest::newRow("no room at all") << qint64(0);
+    QTest::newRow("room for half the sight") << qint64(Fresh.size() / 2);
+}
+
+// The volume filled up by another file, then as much of it freed as the case leaves room: the
+// new gunsight file's writes meet the full volume.
+void TestNtfsInstall::fullVolumeKeepsTheOldGunsight()
+{
+    QFETCH(qint64, room);
+    QFile filler(live_ + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024 * 1024, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    QVERIFY2(filler.resize(filler.size() - room), qPrintable(filler.errorString()));
+    filler.close();
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.said.contains(QStringLiteral("No space left on device")),
+             qPrintable(QStringLiteral("the probe said: ") + outcome.said));
+    QCOMPARE(simEntries(), sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QVERIFY2(contents(sim() + QStringLiteral("/gunsight.spt")) == Old,
+             qPrintable(QStringLiteral("gunsight.spt holds ") +
+                        describe(contents(sim() + QStringLiteral("/gunsight.spt")))));
+}
+
+// What an installation that crashed while writing left on a filesystem without unnamed files
+// goes with the next one; the file of an installation that still runs stays.
+void TestNtfsInstall::crashLeftoverTidied()
+{
+    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString running = QStringLiteral("gunsight.spt.zrv-%1").arg(::getpid());
+    WriteFileOrFail(sim() + u'/' + crashed, Fresh.left(70000));
+    WriteFileOrFail(sim() + u'/' + running, Fresh.left(100));
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QCOMPARE(outcome.said, QStringLiteral("installed"));
+    QCOMPARE(simEntries(),
+             sorted({QStringLiteral("gunsight.spt"), running, QStringLiteral("ZRV")}));
+    QVERIFY(contents(sim() + QStringLiteral("/gunsight.spt")) == Fresh);
+}
+
+void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight_data()
+{
+    QTest::addColumn<int>("trial");
+    for (int trial = 1; trial <= 3; ++trial)
+        QTest::addRow("trial %d", trial) << trial;
+}
+
+// The power fails the instant the installation has called itself done, when the window shows
+// "Loaded": the disk holds what the image holds then, whatever the device's cache holds is lost.
+// Mounted again, as at the next start, it holds the new gunsight, and no other file.
+void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight()
+{
+    const QString said = root_.filePath(QStringLiteral("probe.out"));
+    const QByteArray probe = QFile::encodeName(Probe);
+    const QByteArray folder = QFile::encodeName(catalogue());
+    const pid_t child = ::fork();
+    QVERIFY2(child >= 0, qPrintable(qt_error_string(errno)));
+    if (child == 0) {
+        const int out = ::open(QFile::encodeName(said).constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::chdir(folder.constData()) != 0)
+            ::_exit(3);
+        ::execl(probe.constData(), probe.constData(), "--stop-when-installed", "--load",
+                "Revi C12D", static_cast<char*>(nullptr));
+        ::_exit(3);
+    }
+    const QString copy = root_.filePath(QStringLiteral("cut.img"));
+    QFile::remove(copy);
+    bool cut = false;
+    int status = 0;
+    for (;;) {
+        while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        if (!WIFSTOPPED(status))
+            break;
+        // The power fails now.
+        cut = QFile::copy(image_, copy);
+        ::kill(child, SIGCONT);
+    }
+    const QString probeSaid = QString::fromLocal8Bit(contents(said)).trimmed();
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+             qPrintable(QStringLiteral("the installation failed: ") + probeSaid));
+    // Only a gunsight called safe on disk must survive the cut.
+    QCOMPARE(probeSaid, QStringLiteral("installed"));
+    QVERIFY2(cut, "the image was not copied at the cut");
+
+    Mount again;
+    const QString problem = mount(again, copy, after_);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString simAfter = after_ + QStringLiteral("/European Air War");
+    const QByteArray bytes = contents(simAfter + QStringLiteral("/gunsight.spt"));
+    const QStringList entries = entriesOf(simAfter);
+    QCOMPARE(unmount(again), QString());
+    QFile::remove(copy);
+    QCOMPARE(entries, sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QVERIFY2(bytes == Fresh,
+             qPrintable(QStringLiteral("after the cut gunsight.spt holds ") + describe(bytes)));
+}
+
+QTEST_GUILESS_MAIN(TestNtfsInstall)
+#include "tst_ntfs_install.moc"
