@@ -86,6 +86,13 @@ bool hasSeparatorOrNul(const QString& name)
     return name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0));
 }
 
+// "C:x" names a place on drive C: as Windows reads it, so no file of the catalogue.
+bool namesADrive(const QString& name)
+{
+    return name.size() >= 2 && name[1] == u':' &&
+           ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'));
+}
+
 } // namespace
 
 QString SightName(const QString& sight)
@@ -201,7 +208,8 @@ std::optional<ExpectedFindings> FindingsCalledFor(const QString& folder,
         if (countryFiles.contains(fileName))
             continue;
         countryFiles.insert(fileName);
-        if (hasSeparatorOrNul(country.text) || inOtherCaseOnly(folder, fileName))
+        if (hasSeparatorOrNul(country.text) || namesADrive(country.text) ||
+            inOtherCaseOnly(folder, fileName))
             return std::nullopt;
         const QString path = folder + u'/' + fileName;
         if (!QFileInfo(path).isFile())
@@ -252,7 +260,8 @@ std::optional<ExpectedFindings> FindingsCalledFor(const QString& folder,
             if (!listed.value(fighter.text))
                 e.sightsKnown = false;
             checkedSights.insert(name);
-            if (!QFileInfo(folder + QStringLiteral("/Sights/") + name + QStringLiteral(".spt"))
+            if (namesADrive(name) ||
+                !QFileInfo(folder + QStringLiteral("/Sights/") + name + QStringLiteral(".spt"))
                      .isFile())
                 expect("sight file missing", fileName,
                        PlaceText(sight.place.line, sight.place.column));
