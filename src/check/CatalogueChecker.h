@@ -9,6 +9,7 @@
 #include "FieldReader.h"
 #include "FileLookup.h"
 #include "FolderLayout.h"
+#include "FolderListings.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,7 +17,6 @@
 
 #include <optional>
 
-// A name as findings quote it.
 // A count with its noun: "1 record", "2 records".
 inline QString Plural(qint64 n, const char* one, const char* many)
 {
@@ -79,7 +79,6 @@ private:
     void noteUnusedFiles();
     void noteLetterCase(const FoundFile& found, const QString& fileName, FindingList::Kind kind,
                         const QString& referrer, FieldReader::Place at);
-    const QStringList& folderEntries(const QString& folder);
 
     // The notes on a file's form, and on names (FormNotes.cpp).
     void observeField(const FieldReader& reader, const QString& field, const QString& fileName);
@@ -101,6 +100,7 @@ private:
     }
 
     FolderLayout layout_;
+    FolderListings listings_; // every lookup's, so that each folder is listed once a run
     bool folderFound_;
     CheckResult result_;
     QString startFailsAt_; // the first list file that ends ZRV at start, or ""
@@ -114,6 +114,5 @@ private:
     std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
     bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;        // while none does
-    QHash<QString, QStringList> folderEntries_;
-    QSet<QString> foundInOtherCase_; // files found under a name that differs in letter case
+    QSet<QString> foundInOtherCase_;        // files found under a name that differs in letter case
 };

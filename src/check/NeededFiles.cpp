@@ -45,7 +45,7 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
                                          "close\"");
     try {
         const FoundFile found =
-            FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight);
+            FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight, &listings_);
         QFile file;
         OpenForReading(file, found, FileRole::Sight);
         if (file.size() == 0)
@@ -71,7 +71,7 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     std::optional<FileFailure> previewFailure;
     try {
         const FoundFile found =
-            FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview);
+            FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview, &listings_);
         switch (CheckPicture(found)) {
         case PictureState::Readable:
             noteLetterCase(found, preview, FindingList::Kind::LetterCasePreview, fileName, at);
@@ -107,7 +107,8 @@ void CatalogueChecker::checkPlaceholder()
     const QString fileName = QStringLiteral("Nopic.bmp");
     QString what;
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::Placeholder, &listings_);
         if (CheckPicture(found) == PictureState::Readable) {
             noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
             return;
@@ -159,47 +160,21 @@ void CatalogueChecker::noteUnusedFiles()
     }
 }
 
-const QStringList& CatalogueChecker::folderEntries(const QString& folder)
-{
-    auto found = folderEntries_.find(folder);
-    if (found == folderEntries_.end())
-        found = folderEntries_.insert(folder, QDir(folder).entryList(QDir::AllEntries |
-                                                                     QDir::NoDotAndDotDot |
-                                                                     QDir::Hidden | QDir::System));
-    return *found;
-}
-
 // A file found only by ignoring letter case, as Windows finds it; ZRV finds it so on every
-// system, so it is a note. The name each part of its path has is read from its folder, since
-// a system that ignores letter case itself (Windows) opens the file under the name as given.
+// system, so it is a note. The lookup tells each part's name as its folder lists it, since a
+// system that ignores letter case itself (Windows) opens the file under the name as given.
 void CatalogueChecker::noteLetterCase(const FoundFile& found, const QString& fileName,
                                       FindingList::Kind kind, const QString& referrer,
                                       FieldReader::Place at)
 {
-    const QDir dataFolder(layout_.DataFolder);
-    QString folder = dataFolder.absolutePath();
-    QStringList asFound;
-    bool differs = !found.exactName;
-    for (const QString& part :
-         dataFolder.relativeFilePath(QDir::fromNativeSeparators(found.path)).split(u'/')) {
-        const QStringList& entries = folderEntries(folder);
-        QString entry = part;
-        if (!entries.contains(part)) {
-            for (const QString& name : entries)
-                if (SameNameIgnoringCase(name, part))
-                    entry = name;
-            differs = differs || entry != part;
-        }
-        asFound.append(entry);
-        folder += u'/' + entry;
-    }
-    if (!differs)
+    if (found.exactName)
         return;
     // It is in use here, so it is not one of the files that nothing uses.
-    foundInOtherCase_.insert(QFileInfo(folder).absoluteFilePath());
+    foundInOtherCase_.insert(
+        QFileInfo(QDir(layout_.DataFolder), found.parts.join(u'/')).absoluteFilePath());
     const QString text = QStringLiteral("%1 is found as %2 only by ignoring letter case, as "
                                         "Windows does; ZRV finds it so on every system")
-                             .arg(Quoted(fileName), Quoted(asFound.join(u'/')));
+                             .arg(Quoted(fileName), Quoted(found.parts.join(u'/')));
     if (referrer.isEmpty())
         add(kind, Severity::Note, fileName, [&] { return text; });
     else

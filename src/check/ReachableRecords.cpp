@@ -92,7 +92,8 @@ std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const Q
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::ListFile);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::ListFile, &listings_);
         reader.emplace(found.path, FileRole::ListFile);
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseList, {}, {});
     } catch (const FileFailure& failure) {
@@ -139,10 +140,10 @@ void CatalogueChecker::checkCountry(const Entry& country)
     std::optional<FieldReader> reader;
     QString foundName; // the file's own name, which its findings name
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::CountryFile);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::CountryFile, &listings_);
         reader.emplace(found.path, FileRole::CountryFile);
-        foundName =
-            QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
+        foundName = found.parts.join(u'/');
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
                        country.place);
     } catch (const FileFailure& failure) {

@@ -3,6 +3,7 @@
 #include "FileOpening.h"
 #include "FileStatus.h"
 #include "FolderLayout.h"
+#include "FolderListings.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +67,15 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
 
 // The entry of `folder` that `part` names once letter case is ignored; "" when there is none.
 QString entryInOtherCase(const QString& folder, const QString& part, FileRole role,
-                         const QString& shown)
+                         const QString& shown, FolderListings* listings)
 {
     QString reason;
-    const std::optional<QStringList> names = FolderNames(folder, reason);
+    std::optional<QStringList> listed;
+    const QStringList* names = nullptr;
+    if (listings)
+        names = listings->sameIgnoringCase(folder, part, reason);
+    else if ((listed = FolderNames(folder, reason)))
+        names = &*listed;
     if (!names) {
         if (StatusOf(folder).kind == FileStatus::Missing)
             return {};
@@ -91,14 +97,34 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
     return found.isEmpty() ? QString() : found.first();
 }
 
+// The names that `folder`'s listings give the parts found by their exact names: on a system
+// that ignores letter case itself, "gm2.spt" opens "GM2.spt".
+void nameAsListed(FoundFile& found, const QString& folder, const QStringList& asked,
+                  FolderListings& listings)
+{
+    QString path = folder;
+    for (qsizetype i = 0; i < found.parts.size(); ++i) {
+        QString& part = found.parts[i];
+        QString reason;
+        const QStringList* same =
+            part == asked.at(i) ? listings.sameIgnoringCase(path, part, reason) : nullptr;
+        if (same && !same->contains(part) && same->size() == 1) {
+            part = same->first();
+            found.exactName = false;
+        }
+        path = joined(path, part);
+    }
+}
+
 // `exists`, for an install target: whether there is an entry of that name.
 FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, FileRole role,
-                 const QString& shown, bool* exists = nullptr)
+                 const QString& shown, bool* exists = nullptr, FolderListings* listings = nullptr)
 {
     FoundFile found = FoundFileMaker::make();
     found.path = folder;
     for (const QString& part : parts)
         found.path = joined(found.path, part);
+    found.parts = parts;
     // The name as written first: where every name is exact, one look is all it costs.
     FileStatus status = StatusOf(found.path);
     if (status.kind == FileStatus::Missing) {
@@ -107,10 +133,11 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
             QString next = joined(path, parts.at(i));
             status = StatusOf(next);
             if (status.kind == FileStatus::Missing) {
-                const QString entry = entryInOtherCase(path, parts.at(i), role, shown);
+                const QString entry = entryInOtherCase(path, parts.at(i), role, shown, listings);
                 if (entry.isEmpty())
                     break;
                 next = joined(path, entry);
+                found.parts[i] = entry;
                 found.exactName = false;
                 status = StatusOf(next);
             }
@@ -135,25 +162,29 @@ FoundFile locate(const QString& folder, const QStringList& parts, Seek seek, Fil
         return found;
     }
     RequireRegularFile(status, role, shown);
+    if (listings)
+        nameAsListed(found, folder, parts, *listings);
     return found;
 }
 
 } // namespace
 
-FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role)
+FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
+                            FolderListings* listings)
 {
     const QString shown = folders.DataFolder + folders.separator + name;
-    return locate(folders.DataFolder, nameParts(name, role, shown), Seek::FileToRead, role, shown);
+    return locate(folders.DataFolder, nameParts(name, role, shown), Seek::FileToRead, role, shown,
+                  nullptr, listings);
 }
 
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
-                        FileRole role)
+                        FileRole role, FolderListings* listings)
 {
     const QString name = SightFileName(sight, extension);
     const QString shown = folders.SightsFolder + name;
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
     const QStringList parts = QStringList{QStringLiteral("Sights")} + nameParts(name, role, shown);
-    return locate(folders.DataFolder, parts, Seek::FileToRead, role, shown);
+    return locate(folders.DataFolder, parts, Seek::FileToRead, role, shown, nullptr, listings);
 }
 
 QString FindGunsightTarget(const FolderLayout& folders)

@@ -7,6 +7,7 @@
 #include <QString>
 
 struct FolderLayout;
+class FolderListings;
 class FoundFileMaker;
 
 // Files are found as Windows finds them, on every system, since catalogues are made there:
@@ -27,7 +28,11 @@ class FoundFileMaker;
 // tells that it is a regular file, and a reader handed the found file opens it without another.
 struct FoundFile {
     QString path;
-    bool exactName = true; // false: some part was found only by ignoring letter case
+    // Each part of the name below the folder looked in, under the name it was found by; with
+    // FolderListings given, the name its folder lists, which on a system that ignores letter
+    // case itself (Windows) may differ from the name that opened it.
+    QStringList parts;
+    bool exactName = true; // false: some part of `parts` differs in letter case from the name
 
 private:
     // Made only by the lookup, so a found file is one that was a regular file when found.
@@ -37,10 +42,11 @@ private:
 
 // The catalogue's files, found from the folder layout; each throws FileFailure for `role`.
 // The Sights folder itself is found the same way as the files in it, and a sight's name stays
-// inside it.
-FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role);
+// inside it. `listings`, kept for a run of many lookups, lists each folder once for all of them.
+FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
+                            FolderListings* listings = nullptr);
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
-                        FileRole role);
+                        FileRole role, FolderListings* listings = nullptr);
 
 // Where the installed gunsight goes: the simulator's "gunsight.spt" under the name it already
 // has there ("GUNSIGHT.SPT" stays), or "gunsight.spt" when there is none. Throws FileFailure
