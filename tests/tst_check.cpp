@@ -211,6 +211,23 @@ void TestCheck::findings_data()
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
         {"note RAF.txt:2", "note RAF.txt:2"}, "found as \"Sights/GM2.spt\"");
+    // A link to nothing is missing, and said to be one.
+    const QString linkToNothing = QStringLiteral("\"GM2.spt\" is a link to nothing");
+    row("sight file a link to nothing", {{"Sights/GM2.spt", Broken::LinkTo("nowhere.spt")}},
+        {"error RAF.txt:1"},
+        QStringLiteral("sight \"GM2\" has no file \"Sights/GM2.spt\" (%1): ").arg(linkToNothing));
+    row("sight file a link to nothing beside one in another letter case",
+        {{"Sights/GM2.spt", Broken::LinkTo("nowhere.spt")}, {"Sights/gm2.spt", "SPT"}},
+        {"error RAF.txt:1", "note Sights/gm2.spt"},
+        QStringLiteral("sight \"GM2\" has no file \"Sights/GM2.spt\" (%1): ").arg(linkToNothing));
+    row("preview a link to nothing", {{"Sights/GM2.bmp", Broken::LinkTo("nowhere.bmp")}},
+        {"warning RAF.txt:1"},
+        "sight \"GM2\" has no preview \"Sights/GM2.bmp\" (\"GM2.bmp\" is a link to nothing): ");
+    row("Nopic.bmp a link to nothing", {{"Nopic.bmp", Broken::LinkTo("nowhere.bmp")}},
+        {"warning Nopic.bmp"}, "the file is missing (\"Nopic.bmp\" is a link to nothing): ");
+    row("countries.txt a link to nothing", {{"countries.txt", Broken::LinkTo("nowhere.txt")}},
+        {"error countries.txt", "note countries.txt"},
+        "the file is missing (\"countries.txt\" is a link to nothing): ");
     // Found by fuzzing: the first record's empty sight was taken for the sight before it.
     row("first record with an empty sight",
         {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}},

@@ -23,6 +23,15 @@ inline QString Plural(qint64 n, const char* one, const char* many)
     return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
 }
 
+// What the failure of a missing file tells beyond that nothing is there, as " (why)": that its
+// name is a link to nothing; "" for a file that is simply not there.
+inline QString BeyondMissing(const FileFailure& failure)
+{
+    return failure.reason() == u"the file does not exist"
+               ? QString()
+               : QStringLiteral(" (%1)").arg(failure.reason());
+}
+
 class CatalogueChecker
 {
 public:

@@ -58,8 +58,8 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     } catch (const FileFailure& failure) {
         add(FindingList::Kind::SightFileMissing, Severity::Error, fileName, at, [&] {
             if (failure.isFileNotFound())
-                return QStringLiteral("sight %1 has no file %2")
-                           .arg(Quoted(name), Quoted(sightFile)) +
+                return QStringLiteral("sight %1 has no file %2%3")
+                           .arg(Quoted(name), Quoted(sightFile), BeyondMissing(failure)) +
                        fatal;
             return QStringLiteral("sight %1 has no file %2 that can be read: %3")
                        .arg(Quoted(name), Quoted(sightFile), failure.reason()) +
@@ -88,8 +88,8 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     } catch (const FileFailure& failure) {
         if (failure.isFileNotFound())
             add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("sight %1 has no preview %2: Nopic.bmp shows in its place")
-                    .arg(Quoted(name), Quoted(preview));
+                return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
+                    .arg(Quoted(name), Quoted(preview), BeyondMissing(failure));
             });
         else
             add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
@@ -115,7 +115,9 @@ void CatalogueChecker::checkPlaceholder()
         }
         what = QStringLiteral("the file is not a picture that can be shown");
     } catch (const FileFailure& failure) {
-        what = failure.isFileNotFound() ? QStringLiteral("the file is missing") : failure.reason();
+        what = failure.isFileNotFound()
+                   ? QStringLiteral("the file is missing") + BeyondMissing(failure)
+                   : failure.reason();
     }
     if (!sightWithoutPreview_.isNull())
         add(FindingList::Kind::Placeholder, Severity::Error, fileName, [&] {

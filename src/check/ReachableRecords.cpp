@@ -99,8 +99,9 @@ std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const Q
     } catch (const FileFailure& failure) {
         startFails(fileName);
         add(FindingList::Kind::ListMissing, Severity::Error, fileName, [&] {
-            return (failure.isFileNotFound() ? QStringLiteral("the file is missing")
-                                             : failure.reason()) +
+            return (failure.isFileNotFound()
+                        ? QStringLiteral("the file is missing") + BeyondMissing(failure)
+                        : failure.reason()) +
                    QStringLiteral(": ") + fatal;
         });
         return std::nullopt;
@@ -155,7 +156,7 @@ void CatalogueChecker::checkCountry(const Entry& country)
                                "found!\"")
                         .arg(Quoted(country.name), Quoted(fileName),
                              failure.isFileNotFound()
-                                 ? QString()
+                                 ? BeyondMissing(failure)
                                  : QStringLiteral(" (%1)").arg(failure.reason()));
                 });
         else

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The lookup's own door to FoundFile's constructor.
 class FoundFileMaker
@@ -82,9 +83,17 @@ QString entryInOtherCase(const QString& folder, const QString& part, FileRole ro
         Refuse(role, shown, reason);
     }
     QStringList found;
-    for (const QString& name : *names)
+    for (const QString& name : *names) {
+        // Listed under its own name yet missing: a link to nothing, the entry the name means.
+        if (name == part) {
+            if (QFileInfo(joined(folder, part)).isSymbolicLink())
+                throw FileFailure(FailureCode::FileNotFound, role, shown,
+                                  QStringLiteral("%1 is a link to nothing").arg(Quoted(part)));
+            continue; // gone since it was listed
+        }
         if (SameNameIgnoringCase(name, part))
             found.append(name);
+    }
     if (found.size() > 1) {
         found.sort();
         for (QString& name : found)

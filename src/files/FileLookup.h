@@ -19,7 +19,8 @@ class FoundFileMaker;
 //    the folder listed for the one entry whose name differs from it in letter case alone,
 //    compared as Windows compares file names (each UTF-16 unit by its simple upper case, so
 //    "é" matches "É" but "ß" does not match "SS"). Several such entries and none exact is a
-//    failure that names them all;
+//    failure that names them all; an entry of the exact name that leads nowhere (a link to
+//    nothing) is missing, and never one of those entries;
 //  - a file is missing (FileNotFound) only when the system says there is no such file or
 //    folder; any other refusal is "cannot be read", for the system's reason;
 //  - only a regular file, or a link to one, is found: a FIFO, a device or a socket is refused

@@ -142,6 +142,23 @@ QList<Catalogue> Catalogues()
          .fatal = "Gm2.spt",
          .problem = "\"GM2.spt\", \"gm2.spt\" differ from it only in letter case",
          .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1", "note Sights/gm2.spt"}},
+        // The name's own entry, a link to nothing, is the one meant: never one of the names that
+        // differ from it in letter case, and the other file is one that nothing names.
+        {.name = "a sight file that is a link to nothing beside one in another letter case",
+         .files =
+             Files{{"Sights/GM2.spt", LinkTo("nowhere.spt")}, {"Sights/gm2.spt", "another GM2"}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "\"GM2.spt\" is a link to nothing",
+         .checked = QStringList{"error RAF.txt:1", "note Sights/gm2.spt"}},
+        {.name = "a country file that is a link to nothing beside one in another letter case",
+         .files = Files{{"RAF.txt", LinkTo("nowhere.txt")}, {"raf.txt", "Spitfire,1940,GM2\r\n"}},
+         .road = QStringList{"RAF"},
+         .messages = QStringList{"Country file not found!"},
+         // Its sights are named by no other country.
+         .checked = QStringList{"error countries.txt:1", "note raf.txt", "note Sights/GM2.bmp",
+                                "note Sights/GM2.spt", "note Sights/MkII.bmp",
+                                "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
         {.name = "two sight files differing only in letter case, one exact",
          .files = Files{{"Sights/gm2.spt", "another GM2"}},
          .road = hurricane1939Road,
