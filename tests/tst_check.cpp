@@ -11,6 +11,7 @@
 #include "SampleCatalogue.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -52,6 +53,7 @@ private slots:
     void namesPrintedAsWritten();
     void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
+    void eachFolderListedOnceARun();
 };
 
 using Broken::Files;
@@ -315,6 +317,28 @@ void TestCheck::findings_data()
         {"error README.txt:1", "warning README.txt:1"}, "\"Lost\"");
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},
         {"note Sights/Old.bmp", "note Sights/Old.spt"});
+    // The notes look where the sights' files are found, and take a file for the one a name finds,
+    // or for each of the several that refuse it.
+    row("sight file no record names in the Sights folder in another letter case",
+        {{"SIGHTS", Broken::MovedFrom("Sights")}, {"SIGHTS/Old.spt", "SPT"}},
+        {"note RAF.txt:1", "note RAF.txt:1", "note SIGHTS/Old.spt"}, "\"Old\"");
+    row("sight files differing only in letter case, none exact",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,PBP-1\r\n"},
+         {"Sights/PBP-1.SPT", "SPT"},
+         {"Sights/pbp-1.spt", "SPT"}},
+        {"error RAF.txt:2", "warning RAF.txt:2"}, "\"PBP-1.SPT\", \"pbp-1.spt\" differ");
+    row("sight file differing only in letter case from one exact", {{"Sights/gm2.SPT", "SPT"}},
+        {"note Sights/gm2.SPT"}, "no record names the sight \"gm2\"");
+    row("sight files in another letter case of a record never used",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2\r\nSpitfire,1940,k-14\r\n"},
+         {"Sights/K-14.spt", "SPT"},
+         {"Sights/K-14.bmp", SavedPicture("BMP")}},
+        {"warning RAF.txt:3"});
+    row("country files differing only in letter case, none exact",
+        {{"countries.txt", "RAF\r\nVVS\r\n"},
+         {"Vvs.txt", "Yak-1,1941,GM2\r\n"},
+         {"vvs.txt", "Yak-1,1941,GM2\r\n"}},
+        {"error countries.txt:2"}, "\"Vvs.txt\", \"vvs.txt\" differ");
     // A sight's file name drops the spaces its name starts with: its files are in use.
     row("sight named with leading spaces",
         {{"RAF.txt", "Spitfire,1940,\"  GM2\"\r\nSpitfire,1941,\"  GM2\"\r\n"}}, {});
@@ -833,6 +857,76 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
     QCOMPARE(check.exitCode(), 2);
     QVERIFY(
         check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
+}
+
+// Every name of this pack is found only by ignoring letter case, the Sights folder's and a
+// subfolder's too, so that each lookup needs a folder's listing; zrv-check, run as an author
+// runs it, lists each folder once for all of them, and the unused-file notes take the same.
+void TestCheck::eachFolderListedOnceARun()
+{
+#ifndef ZRV_COUNT_LISTINGS
+    QSKIP("the folders listed are counted by a library loaded first, made only on Linux");
+#else
+    TestCatalogue catalogue;
+    catalogue.write(QStringLiteral("countries.txt"), "raf\r\nvvs\r\n");
+    catalogue.write(QStringLiteral("years.txt"), "1940\r\n1941\r\n");
+    catalogue.writePicture(QStringLiteral("NOPIC.BMP"), Sample::NopicColour);
+    QByteArray records;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray sight = "Sight " + QByteArray::number(i);
+        records += "Spitfire " + QByteArray::number(i) + ",1940," + sight + "\r\n";
+        catalogue.write(QStringLiteral("SIGHTS/") + QString::fromLatin1(sight.toUpper()) + ".spt",
+                        "SPT");
+        catalogue.writePicture(QStringLiteral("SIGHTS/") + QString::fromLatin1(sight.toLower()) +
+                                   ".bmp",
+                               Sample::Gm2Colour);
+    }
+    catalogue.write(QStringLiteral("RAF.TXT"), records + "Hurricane,1941,old\\gm2\r\n");
+    catalogue.write(QStringLiteral("Vvs.txt"), "Yak-1,1941,old/GM2\r\n");
+    catalogue.write(QStringLiteral("SIGHTS/OLD/GM2.SPT"), "SPT");
+    catalogue.writePicture(QStringLiteral("SIGHTS/OLD/GM2.BMP"), Sample::Gm2Colour);
+    catalogue.write(QStringLiteral("SIGHTS/Spare.spt"), "SPT");
+    catalogue.write(QStringLiteral("Spare.txt"), "Yak-1,1941,GM2\r\n");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString log = scratch.filePath(QStringLiteral("listings.log"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZRV_COUNT_LISTINGS));
+    environment.insert(QStringLiteral("ZRV_LISTINGS_LOG"), log);
+    // A sanitizer's runtime would refuse to come after the counting library.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    QProcess check;
+    check.setProcessEnvironment(environment);
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0,
+             qPrintable(printed + QString::fromUtf8(check.readAllStandardError())));
+    // Every file found, and the notes of the files that nothing names.
+    QVERIFY2(printed.contains(QStringLiteral("\"Sights/Sight 0.spt\" is found as "
+                                             "\"SIGHTS/SIGHT 0.spt\"")) &&
+                 printed.contains(QStringLiteral("found as \"SIGHTS/OLD/GM2.BMP\"")) &&
+                 printed.contains(QStringLiteral("SIGHTS/Spare.spt: note: ")) &&
+                 printed.contains(QStringLiteral("Spare.txt: note: ")),
+             qPrintable(printed));
+
+    QFile listed(log);
+    QVERIFY2(listed.open(QIODevice::ReadOnly), "no folder was listed");
+    QMap<QString, int> times;
+    for (const QByteArray& line : listed.readAll().split('\n'))
+        if (!line.isEmpty())
+            ++times[QDir::cleanPath(QFile::decodeName(line))];
+    const QString sights = QDir::cleanPath(catalogue.dataFolder() + QStringLiteral("/SIGHTS"));
+    QVERIFY2(times.value(sights) == 1 && times.value(sights + QStringLiteral("/OLD")) == 1 &&
+                 times.value(QDir::cleanPath(catalogue.dataFolder())) == 1,
+             qPrintable(QStringList(times.keys()).join(u'\n')));
+    for (auto folder = times.cbegin(); folder != times.cend(); ++folder)
+        QVERIFY2(folder.value() == 1,
+                 qPrintable(QStringLiteral("%1 listed %2 times").arg(folder.key()).arg(*folder)));
+#endif
 }
 
 QTEST_MAIN(TestCheck)

@@ -123,5 +123,4 @@ private:
     std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
     bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;        // while none does
-    QSet<QString> foundInOtherCase_;        // files found under a name that differs in letter case
 };

@@ -2,10 +2,59 @@
 // files nothing uses, and the files found only by ignoring letter case.
 #include "CatalogueChecker.h"
 
+#include "FileStatus.h"
 #include "PictureCheck.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+
+namespace
+{
+
+// Adds to `taken` the entries of `folder` that ZRV takes for the file `name`: its own where it
+// has one, else every entry that differs from it only in letter case (the one that is found,
+// or the several that refuse it alike).
+void markTaken(QSet<QString>& taken, FolderListings& listings, const QString& folder,
+               const QString& name)
+{
+    QString reason;
+    const QStringList* same = listings.sameIgnoringCase(folder, name, reason);
+    if (!same)
+        return;
+    if (same->contains(name))
+        taken.insert(name);
+    else
+        for (const QString& entry : *same)
+            taken.insert(entry);
+}
+
+// The files of `folder` whose names end in one of `extensions` (letter case aside) and that
+// are not `taken`: regular files and links to them, not hidden, sorted by name with letter case
+// ignored.
+QStringList untakenFiles(FolderListings& listings, const QString& folder, QChar separator,
+                         const QStringList& extensions, const QSet<QString>& taken)
+{
+    QString reason;
+    const QStringList* names = listings.names(folder, reason);
+    if (!names)
+        return {};
+    QStringList files;
+    for (const QString& name : *names) {
+        const bool named =
+            std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString& e) {
+                return name.size() > e.size() &&
+                       SameNameIgnoringCase(QStringView(name).right(e.size()), e);
+            });
+        if (!named || name.startsWith(u'.') || taken.contains(name) ||
+            StatusOf(folder + separator + name).kind != FileStatus::RegularFile)
+            continue;
+        files.append(name);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return files;
+}
+
+} // namespace
 
 void CatalogueChecker::useSight(const QString& sight, const QString& fileName,
                                 FieldReader::Place at)
@@ -135,31 +184,40 @@ void CatalogueChecker::checkPlaceholder()
 
 void CatalogueChecker::noteUnusedFiles()
 {
-    // The lists, and the release's own files, which its read-me has unzipped beside them.
-    const QStringList notCountryFiles = {QStringLiteral("countries.txt"),
-                                         QStringLiteral("years.txt"), QStringLiteral("README.txt"),
-                                         QStringLiteral("LICENSE.txt")};
-    const auto usedInOtherCase = [this](const QString& folder, const QString& name) {
-        return foundInOtherCase_.contains(QFileInfo(QDir(folder), name).absoluteFilePath());
-    };
-    for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
-        if (!notCountryFiles.contains(name) && !countryFiles_.contains(name) &&
-            !usedInOtherCase(layout_.DataFolder, name))
-            add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
-                return QStringLiteral(
-                           "countries.txt names no country %1: ZRV never reads this file")
-                    .arg(Quoted(name.chopped(4)));
-            });
+    // The release's own files, which its read-me has unzipped beside the lists.
+    QSet<QString> taken = {QStringLiteral("README.txt"), QStringLiteral("LICENSE.txt")};
+    for (const QString& list : {QStringLiteral("countries.txt"), QStringLiteral("years.txt")})
+        markTaken(taken, listings_, layout_.DataFolder, list);
+    for (const QString& file : std::as_const(countryFiles_))
+        markTaken(taken, listings_, layout_.DataFolder, file);
+    for (const QString& name : untakenFiles(listings_, layout_.DataFolder, layout_.separator,
+                                            {QStringLiteral(".txt")}, taken))
+        add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
+            return QStringLiteral("countries.txt names no country %1: ZRV never reads this file")
+                .arg(Quoted(name.chopped(4)));
+        });
+
+    // The folder the sights' files are found in, under its own name.
+    QString sights;
+    try {
+        sights = FindSightsFolder(layout_, &listings_);
+    } catch (const FileFailure&) {
+        return; // each sight's lookup has said why
     }
+    if (sights.isEmpty())
+        return;
+    const QString folder = layout_.DataFolder + layout_.separator + sights;
+    QSet<QString> takenSights;
+    for (auto named = sightNames_.cbegin(); named != sightNames_.cend(); ++named)
+        for (const QString& extension : {QStringLiteral(".spt"), QStringLiteral(".bmp")})
+            markTaken(takenSights, listings_, folder, named.key() + extension);
     for (const QString& name :
-         QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
-        if (!sightNames_.contains(name.chopped(4)) && !usedInOtherCase(layout_.SightsFolder, name))
-            add(FindingList::Kind::UnusedSightFile, Severity::Note,
-                QStringLiteral("Sights/") + name, [&] {
-                    return QStringLiteral("no record names the sight %1: ZRV never uses this file")
-                        .arg(Quoted(name.chopped(4)));
-                });
-    }
+         untakenFiles(listings_, folder, layout_.separator,
+                      {QStringLiteral(".spt"), QStringLiteral(".bmp")}, takenSights))
+        add(FindingList::Kind::UnusedSightFile, Severity::Note, sights + u'/' + name, [&] {
+            return QStringLiteral("no record names the sight %1: ZRV never uses this file")
+                .arg(Quoted(name.chopped(4)));
+        });
 }
 
 // A file found only by ignoring letter case, as Windows finds it; ZRV finds it so on every
@@ -171,9 +229,6 @@ void CatalogueChecker::noteLetterCase(const FoundFile& found, const QString& fil
 {
     if (found.exactName)
         return;
-    // It is in use here, so it is not one of the files that nothing uses.
-    foundInOtherCase_.insert(
-        QFileInfo(QDir(layout_.DataFolder), found.parts.join(u'/')).absoluteFilePath());
     const QString text = QStringLiteral("%1 is found as %2 only by ignoring letter case, as "
                                         "Windows does; ZRV finds it so on every system")
                              .arg(Quoted(fileName), Quoted(found.parts.join(u'/')));

@@ -196,6 +196,20 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
     return locate(folders.DataFolder, parts, Seek::FileToRead, role, shown, nullptr, listings);
 }
 
+QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings)
+{
+    // Looked for as a place, like the gunsight file: what stands there is told afterwards.
+    bool exists = false;
+    const QStringList parts = {QStringLiteral("Sights")};
+    FoundFile found = locate(folders.DataFolder, parts, Seek::InstallTarget, FileRole::Sight,
+                             folders.SightsFolder, &exists, listings);
+    if (!exists || StatusOf(found.path).kind != FileStatus::Folder)
+        return {};
+    if (listings)
+        nameAsListed(found, folders.DataFolder, parts, *listings);
+    return found.parts.first();
+}
+
 QString FindGunsightTarget(const FolderLayout& folders)
 {
     bool exists = false;

@@ -48,6 +48,10 @@ FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, Fi
                             FolderListings* listings = nullptr);
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
                         FileRole role, FolderListings* listings = nullptr);
+// The name in the catalogue folder of the Sights folder that FindSightFile finds the sights'
+// files in ("SIGHTS" serves for "Sights"), or "" when there is none; throws FileFailure when it
+// cannot be told.
+QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings = nullptr);
 
 // Where the installed gunsight goes: the simulator's "gunsight.spt" under the name it already
 // has there ("GUNSIGHT.SPT" stays), or "gunsight.spt" when there is none. Throws FileFailure

@@ -141,7 +141,8 @@ QList<Catalogue> Catalogues()
          .road = hurricane1939Road,
          .fatal = "Gm2.spt",
          .problem = "\"GM2.spt\", \"gm2.spt\" differ from it only in letter case",
-         .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1", "note Sights/gm2.spt"}},
+         // The error names both files, so neither is one that nothing names.
+         .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1"}},
         // The name's own entry, a link to nothing, is the one meant: never one of the names that
         // differ from it in letter case, and the other file is one that nothing names.
         {.name = "a sight file that is a link to nothing beside one in another letter case",
