@@ -121,32 +121,32 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     try {
         const FoundFile found =
             FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview, &listings_);
-        switch (CheckPicture(found)) {
-        case PictureState::Readable:
+        previewFailure = PictureFailure(found);
+        if (!previewFailure) {
             noteLetterCase(found, preview, FindingList::Kind::LetterCasePreview, fileName, at);
             return;
-        case PictureState::Missing: // gone since it was found
-        case PictureState::Unreadable:
-            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
-                                      "shown: Nopic.bmp shows in its place")
-                    .arg(Quoted(preview), Quoted(name));
-            });
-            break;
         }
     } catch (const FileFailure& failure) {
-        if (failure.isFileNotFound())
-            add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
-                    .arg(Quoted(name), Quoted(preview), BeyondMissing(failure));
-            });
-        else
-            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
-                                      "shows in its place")
-                    .arg(Quoted(preview), Quoted(name), failure.reason());
-            });
+        previewFailure = failure;
     }
+    const FileFailure& failure = *previewFailure;
+    if (failure.code() == FailureCode::InvalidPicture)
+        add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
+                                  "shown: Nopic.bmp shows in its place")
+                .arg(Quoted(preview), Quoted(name));
+        });
+    else if (failure.isFileNotFound())
+        add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
+                .arg(Quoted(name), Quoted(preview), BeyondMissing(failure));
+        });
+    else
+        add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
+                                  "shows in its place")
+                .arg(Quoted(preview), Quoted(name), failure.reason());
+        });
     if (sightWithoutPreview_.isNull())
         sightWithoutPreview_ = name;
 }
@@ -154,20 +154,23 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
 void CatalogueChecker::checkPlaceholder()
 {
     const QString fileName = QStringLiteral("Nopic.bmp");
-    QString what;
+    std::optional<FileFailure> failure;
     try {
         const FoundFile found =
             FindCatalogueFile(layout_, fileName, FileRole::Placeholder, &listings_);
-        if (CheckPicture(found) == PictureState::Readable) {
+        failure = PictureFailure(found);
+        if (!failure) {
             noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
             return;
         }
-        what = QStringLiteral("the file is not a picture that can be shown");
-    } catch (const FileFailure& failure) {
-        what = failure.isFileNotFound()
-                   ? QStringLiteral("the file is missing") + BeyondMissing(failure)
-                   : failure.reason();
+    } catch (const FileFailure& refused) {
+        failure = refused;
     }
+    const QString what = failure->code() == FailureCode::InvalidPicture
+                             ? QStringLiteral("the file is not a picture that can be shown")
+                         : failure->isFileNotFound()
+                             ? QStringLiteral("the file is missing") + BeyondMissing(*failure)
+                             : failure->reason();
     if (!sightWithoutPreview_.isNull())
         add(FindingList::Kind::Placeholder, Severity::Error, fileName, [&] {
             return what +

@@ -3,12 +3,13 @@
 // Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
 #include "CatalogueCheck.h"
 #include "ConsoleOutput.h"
+#include "FileFailure.h"
 #include "FileSizeLimit.h"
+#include "FileStatus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace
 {
@@ -73,7 +74,13 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? QDir::currentPath() : folders.first();
-    if (!QFileInfo(folder).isDir()) {
+    // A folder behind one that may not be searched is not missing: it cannot be read.
+    const FileStatus status = StatusOf(folder);
+    if (status.kind == FileStatus::Refused) {
+        err(QStringLiteral("the folder %1 cannot be read (%2)").arg(Quoted(folder), status.reason));
+        return NothingChecked;
+    }
+    if (status.kind != FileStatus::Folder) {
         err(QStringLiteral("no such folder: ") + folder);
         return NothingChecked;
     }
