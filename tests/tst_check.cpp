@@ -43,6 +43,8 @@ private slots:
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
+    void windowsDeviceNamesWarned_data();
+    void windowsDeviceNamesWarned();
     void findingsKeptPerKindAndFile_data();
     void findingsKeptPerKindAndFile();
     void recordsTwiceWhateverTheYearsOfAFighter();
@@ -620,6 +622,105 @@ void TestCheck::repeatedFindingsAreCountedNotKept()
     QCOMPARE(result.findings.kept().size(), FindingList::KeptPerKindAndFile);
     QVERIFY(FormatSummary(result).contains(
         QStringLiteral("%1 not shown").arg(2 * FindingList::KeptPerKindAndFile - 1)));
+}
+
+void TestCheck::windowsDeviceNamesWarned_data()
+{
+    QTest::addColumn<bool>("country");   // else a sight
+    QTest::addColumn<QString>("name");   // as the field gives it, quotes and all
+    QTest::addColumn<QString>("device"); // the device the warning names, "" for none
+    QTest::addColumn<QString>("folder"); // the folder part that is the device, or ""
+    const auto sight = [](const char* row, const char* name, const char* device,
+                          const char* folder = "") {
+        QTest::newRow(row) << false << QString::fromUtf8(name) << device << folder;
+    };
+    const auto country = [](const char* row, const char* name, const char* device,
+                            const char* folder = "") {
+        QTest::newRow(row) << true << QString::fromUtf8(name) << device << folder;
+    };
+    sight("CON", "CON", "CON");
+    sight("prn in small letters", "prn", "PRN");
+    sight("Aux in mixed case", "Aux", "AUX");
+    sight("NUL with an extension", "NUL.old", "NUL");
+    sight("nul with two extensions", "nul.tar.gz", "NUL");
+    sight("COM1", "COM1", "COM1");
+    sight("com9", "com9", "COM9");
+    sight("LPT1", "LPT1", "LPT1");
+    sight("Lpt9", "Lpt9", "LPT9");
+    sight("COM with a superscript digit", "COM\u00b9", "COM\u00b9");
+    sight("a trailing space, kept by the quotes", "\"CON \"", "CON");
+    sight("a trailing dot", "CON.", "CON");
+    sight("trailing dots and spaces", "\"AUX. . \"", "AUX");
+    sight("spaces before the extension", "\"NUL  .old\"", "NUL");
+    sight("a leading space, which the file name drops", "\" CON\"", "CON");
+    sight("in a subfolder", "Old\\CON", "CON");
+    sight("a folder", "CON\\GM2", "CON", "CON");
+    sight("a folder with / and an extension", "Old/aux.x/GM2", "AUX", "aux.x");
+    sight("a folder with a trailing dot", "PRN.\\GM2", "PRN", "PRN.");
+    country("a country", "NUL", "NUL");
+    country("a country in small letters", "con", "CON");
+    country("a country with a trailing dot", "LPT3.", "LPT3");
+    country("a country in a folder", "Sub\\Com4", "COM4");
+    country("a country's folder", "aux\\RAF", "AUX", "aux");
+    // Names that only look like one.
+    sight("CONSOLE", "CONSOLE", "");
+    sight("COM0", "COM0", "");
+    sight("COM10", "COM10", "");
+    sight("LPT", "LPT", "");
+    sight("ACON", "ACON", "");
+    sight("CON_", "CON_", "");
+    sight("C0N with a zero", "C0N", "");
+    sight("NULL", "NULL", "");
+    sight("an extension CON", "Old.CON", "");
+    sight("a folder CONSOLE", "CONSOLE\\GM2", "");
+    sight("COM with a superscript four", "COM\u2074", "");
+    sight("CON in full-width letters", "\uff23\uff2f\uff2e", "");
+    country("a country CONSOLE", "CONSOLE", "");
+}
+
+// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 with any
+// extension, in any letter case, with the dots and spaces that end it dropped) wherever it
+// makes a part of a country's file, a sight's or a preview: one warning, which names it.
+void TestCheck::windowsDeviceNamesWarned()
+{
+    QFETCH(bool, country);
+    QFETCH(QString, name);
+    QFETCH(QString, device);
+    QFETCH(QString, folder);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    if (country)
+        catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n" + name.toUtf8() + "\r\n");
+    else
+        catalogue.write(QStringLiteral("RAF.txt"),
+                        "Spitfire,1940,GM2\r\nSpitfire,1941," + name.toUtf8() + "\r\n");
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    const QString all = Everything(result.findings);
+    QStringList warned;
+    for (const Finding& f : result.findings.kept())
+        if (f.text.contains(QStringLiteral("Windows takes for its device")))
+            warned << f.file + u':' + QString::number(f.line) + u' ' + f.text;
+    if (device.isEmpty()) {
+        QVERIFY2(warned.isEmpty(), qPrintable(all));
+        return;
+    }
+    QVERIFY2(warned.size() == 1, qPrintable(all));
+    const Finding& f = *std::find_if(
+        result.findings.kept().cbegin(), result.findings.kept().cend(),
+        [](const Finding& f) { return f.text.contains(QStringLiteral("takes for its device")); });
+    QCOMPARE(f.severity, Severity::Warning);
+    QCOMPARE(f.file, country ? QStringLiteral("countries.txt") : QStringLiteral("RAF.txt"));
+    QCOMPARE(f.line, 2);
+    const QString taken =
+        folder.isEmpty()
+            ? QStringLiteral("which Windows takes for its device %1, not for ").arg(device)
+            : QStringLiteral("whose folder \"%1\" Windows takes for its device %2: ")
+                  .arg(folder, device);
+    QVERIFY2(f.text.contains(taken), qPrintable(all));
+    const QString fileName = country ? QStringLiteral(" gives the file name \"")
+                                     : QStringLiteral(" gives the file names \"Sights/");
+    QVERIFY2(f.text.contains(fileName), qPrintable(all));
 }
 
 void TestCheck::findingsKeptPerKindAndFile_data()

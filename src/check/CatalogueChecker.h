@@ -94,6 +94,9 @@ private:
     void observeFile(const FieldReader& reader, const QString& fileName);
     void checkName(const QString& name, const QString& what, const QString& fileName,
                    FieldReader::Place at);
+    // `files`: the files the name gives, as findings name them; one is enough to judge them.
+    void checkDeviceName(const QString& name, const QString& what, const QStringList& files,
+                         const QString& fileName, FieldReader::Place at);
 
     // The text is made only for a finding that is kept.
     template <typename MakeText>

@@ -87,9 +87,11 @@ void CatalogueChecker::nameSight(const QString& sight)
 void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
                                   FieldReader::Place at)
 {
-    checkName(name, QStringLiteral("sight"), fileName, at);
-
     const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
+    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
+    checkName(name, QStringLiteral("sight"), fileName, at);
+    checkDeviceName(name, QStringLiteral("sight"), {sightFile, preview}, fileName, at);
+
     const QString fatal = QStringLiteral(": Load Gunsight would end ZRV with \"ZRV has to "
                                          "close\"");
     try {
@@ -116,7 +118,6 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
         });
     }
 
-    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
     std::optional<FileFailure> previewFailure;
     try {
         const FoundFile found =

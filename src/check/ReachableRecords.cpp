@@ -137,6 +137,8 @@ void CatalogueChecker::checkCountry(const Entry& country)
     const QString fileName = country.name + QStringLiteral(".txt");
     countryFiles_.insert(fileName);
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
+    checkDeviceName(country.name, QStringLiteral("country"), {fileName}, countriesFile,
+                    country.place);
 
     std::optional<FieldReader> reader;
     QString foundName; // the file's own name, which its findings name
