@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,8 @@ private slots:
     void countsASplitFighterOnce();
     void exitStatus_data();
     void exitStatus();
+    void namesPrintedEscaped_data();
+    void namesPrintedEscaped();
     void namesPrintedAsWritten_data();
     void namesPrintedAsWritten();
     void findingsThatCannotBePrintedWholeFail_data();
@@ -883,6 +886,104 @@ void TestCheck::exitStatus()
     QTEST(check.exitCode(), "status");
     if (check.exitCode() == 2)
         QVERIFY(check.readAllStandardError().startsWith("zrv-check: "));
+}
+
+void TestCheck::namesPrintedEscaped_data()
+{
+    QTest::addColumn<QString>("written"); // put into each name
+    QTest::addColumn<QString>("shown");   // how zrv-check prints it
+    const auto row = [](const char* name, const QString& written, const char* shown) {
+        QTest::newRow(name) << written << QString::fromUtf8(shown);
+    };
+    row("ESC", QStringLiteral("\x1B[2J"), "\\x1B[2J");
+    row("BEL", QStringLiteral("\a"), "\\x07");
+    row("NUL", QString(QChar(0)), "\\x00");
+    row("backspace", QStringLiteral("\b"), "\\x08");
+    row("tab", QStringLiteral("\t"), "\\x09");
+    row("unit separator", QStringLiteral("\x1F"), "\\x1F");
+    row("CR", QStringLiteral("\r"), "\\r");
+    row("LF", QStringLiteral("\n"), "\\n");
+    row("CR LF", QStringLiteral("\r\n"), "\\r\\n");
+    row("DEL", QStringLiteral("\x7F"), "\\x7F");
+    row("C1 next line", QStringLiteral("\u0085"), "\\x85");
+    row("C1 control sequence introducer", QStringLiteral("\u009B"), "\\x9B");
+    row("line separator", QStringLiteral("\u2028"), "\\u2028");
+    row("paragraph separator", QStringLiteral("\u2029"), "\\u2029");
+    row("left-to-right embedding", QStringLiteral("\u202A"), "\\u202A");
+    row("right-to-left override", QStringLiteral("\u202E"), "\\u202E");
+    row("left-to-right isolate", QStringLiteral("\u2066"), "\\u2066");
+    row("pop directional isolate", QStringLiteral("\u2069"), "\\u2069");
+    // A backslash that would read as an escape is one itself; any other stays as it is.
+    row("an escape written out", QStringLiteral("\\x1B"), "\\x5Cx1B");
+    row("a line end written out", QStringLiteral("\\n"), "\\x5Cn");
+    row("a backslash before ESC", QStringLiteral("\\\x1B"), "\\\\x1B");
+    row("a backslash between folders", QStringLiteral("\\Old"), "\\Old");
+    row("accented letters", QStringLiteral("\u00e9\u00c9"), "\u00e9\u00c9");
+}
+
+// Each name zrv-check prints, as the author's terminal gets it: every character the terminal
+// would act on instead of showing is escaped, in a sight's and a country's name and in the
+// names of files that nothing uses, in the file column too, and in its own errors.
+void TestCheck::namesPrintedEscaped()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    const QByteArray w = written.toUtf8();
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n\"VVS" + w + "\"\r\n");
+    catalogue.write(QStringLiteral("RAF.txt"),
+                    "Spitfire,1940,GM2\r\nSpitfire,1941,\"K" + w + "-14\"\r\n");
+    const bool inFileNames = !written.contains(QChar(0));
+    if (inFileNames) {
+        catalogue.write(QStringLiteral("Sights/Old") + written + QStringLiteral(".spt"), "SPT");
+        catalogue.write(QStringLiteral("Spare") + written + QStringLiteral(".txt"), "A,1940,B\r\n");
+    }
+
+    QProcess check;
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    QStringList expected = {
+        QStringLiteral("countries.txt:2:1: error: country \"VVS%1\" has no file \"VVS%1.txt\": ")
+            .arg(shown),
+        QStringLiteral(": error: sight \"K%1-14\" has no file \"Sights/K%1-14.spt\": ").arg(shown),
+    };
+    if (inFileNames)
+        expected << QStringLiteral(
+                        "\nSights/Old%1.spt: note: no record names the sight \"Old%1\": ")
+                        .arg(shown)
+                 << QStringLiteral("\nSpare%1.txt: note: countries.txt names no country "
+                                   "\"Spare%1\": ")
+                        .arg(shown);
+    for (const QString& line : std::as_const(expected))
+        QVERIFY2(printed.contains(line), qPrintable(printed));
+    // Nothing raw: each line a finding or the summary.
+    static const QRegularExpression form(
+        QStringLiteral("^[^ ]+: (error|warning|note): |^[0-9]+ countr(y|ies), "));
+    const QStringList lines = printed.split(u'\n');
+    QCOMPARE(lines.last(), QString());
+    for (const QString& line : lines.first(lines.size() - 1))
+        QVERIFY2(form.match(line).hasMatch(), qPrintable(printed));
+    for (const QChar c : written) {
+        // Line ends stand only between lines, which the form of each has told.
+        const char16_t u = c.unicode();
+        const bool shownAsIs =
+            u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) && u < 0x2028);
+        QVERIFY2(shownAsIs || !printed.contains(c), qPrintable(printed));
+    }
+
+    // zrv-check's own errors quote its arguments the same way.
+    if (!inFileNames)
+        return;
+    QProcess nowhere;
+    nowhere.start(QStringLiteral(ZRV_CHECK),
+                  {catalogue.dataFolder() + QStringLiteral("/no") + written});
+    QVERIFY(nowhere.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(nowhere.readAllStandardError());
+    QCOMPARE(
+        errors,
+        QStringLiteral("zrv-check: no such folder: %1/no%2\n").arg(catalogue.dataFolder(), shown));
 }
 
 void TestCheck::namesPrintedAsWritten_data()

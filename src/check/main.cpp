@@ -46,8 +46,9 @@ int main(int argc, char* argv[])
     const auto out = [&printed](const QString& text) {
         printed = WriteOutput(stdout, text) && printed;
     };
+    // What it quotes (an option, a folder) is printed escaped, as the findings' names are.
     const auto err = [](const QString& text) {
-        WriteOutput(stderr, QStringLiteral("zrv-check: ") + text + u'\n');
+        WriteOutput(stderr, QStringLiteral("zrv-check: ") + EscapedControls(text) + u'\n');
     };
     // Output cut short, by a full disk or a closed pipe, would pass for a shorter list.
     const auto done = [&](int status) {
@@ -81,7 +82,7 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     if (status.kind != FileStatus::Folder) {
-        err(QStringLiteral("no such folder: ") + folder);
+        err(QStringLiteral("no such folder: ") + EscapedName(folder));
         return NothingChecked;
     }
 
