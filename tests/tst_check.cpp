@@ -1067,7 +1067,8 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
 void TestCheck::eachFolderListedOnceARun()
 {
 #ifndef ZRV_COUNT_LISTINGS
-    QSKIP("the folders listed are counted by a library loaded first, made only on Linux");
+    SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the folders listed are counted by a library loaded "
+                                         "first, which is made only on Unix"));
 #else
     TestCatalogue catalogue;
     catalogue.write(QStringLiteral("countries.txt"), "raf\r\nvvs\r\n");
