@@ -1,7 +1,8 @@
 // Reading speed of the catalogue readers beside a floor: the same bytes read with fread and
 // their separators counted with memchr. Prints each reader's bytes per second, its ratio to
 // the floor, and how its time grows from 10 MB to 100 MB; the same for the catalogue checker,
-// with the peak memory each needs.
+// with the peak memory each needs, and the checker's time on a pack of 5,000 sights whose files
+// are all in another letter case against the same pack with exact names.
 #include "CatalogueCheck.h"
 #include "CountryFile.h"
 #include "CountryFileMaker.h"
@@ -194,6 +195,74 @@ void CheckDemo(benchmark::State& state)
     }
 }
 
+constexpr int PackSights = 5000;
+
+// A pack of 5,000 sights, one record each, with their files and previews named as the records
+// name them, or with `otherCase` in capitals, so that the checker finds every one only by
+// ignoring letter case: a look into the listing of a folder it lists once a run, where it
+// once listed the folder again for each.
+QString sightPack(bool otherCase)
+{
+    static std::map<bool, QString> made;
+    if (auto found = made.find(otherCase); found != made.end())
+        return found->second;
+    const QString folder =
+        scratch().filePath(otherCase ? QStringLiteral("pack-other-case") : QStringLiteral("pack"));
+    if (!QDir().mkpath(folder + QStringLiteral("/Sights")))
+        qFatal("cannot make %s", qPrintable(folder));
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+            !file.flush())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    };
+    // A readable 1 x 1 Windows bitmap, so that reading the pictures costs both packs little.
+    const QByteArray bitmap("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0"
+                            "\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+                            "\x13\x0B\0\0\x13\x0B\0\0\0\0\0\0\0\0\0\0"
+                            "\0\0\xFF\0",
+                            58);
+    write(QStringLiteral("countries.txt"), "Big\r\n");
+    write(QStringLiteral("years.txt"), "1940\r\n");
+    write(QStringLiteral("Nopic.bmp"), bitmap);
+    QByteArray records;
+    for (int i = 0; i < PackSights; ++i) {
+        const QString sight = QStringLiteral("Sight %1").arg(i);
+        records += "Fighter " + QByteArray::number(i) + ",1940," + sight.toUtf8() + "\r\n";
+        const QString file = QStringLiteral("Sights/") + (otherCase ? sight.toUpper() : sight);
+        write(file + QStringLiteral(".spt"), "SPT");
+        write(file + QStringLiteral(".bmp"), bitmap);
+    }
+    write(QStringLiteral("Big.txt"), records);
+    made[otherCase] = folder;
+    return folder;
+}
+
+// The checker on the pack: no error, no warning, and with `otherCase` a note for each file
+// found only by ignoring letter case.
+void checkPack(benchmark::State& state, bool otherCase)
+{
+    const QString folder = sightPack(otherCase);
+    for (auto _ : state) {
+        const CheckResult result = CheckCatalogue(folder);
+        if (result.findings.count(Severity::Error) > 0 ||
+            result.findings.count(Severity::Warning) > 0 ||
+            result.findings.count(Severity::Note) != (otherCase ? 2 * PackSights : 0))
+            state.SkipWithError(qPrintable(FormatSummary(result)));
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void CheckPackExact(benchmark::State& state)
+{
+    checkPack(state, false);
+}
+
+void CheckPackOtherCase(benchmark::State& state)
+{
+    checkPack(state, true);
+}
+
 // One pick of the window, year to Load Gunsight, less the picture's decoding and the copy:
 // the country file searched, then the preview and the sight file opened and their first bytes
 // read, as their readers do, and the gunsight file looked at. The files are found as the window
@@ -293,6 +362,14 @@ BENCHMARK(SightOnLastRecord)->Apply(sizes);
 BENCHMARK(Check)->Apply(sizes);
 BENCHMARK(CheckRepeated)->Arg(Sizes[3])->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CheckDemo)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckPackExact)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CheckPackOtherCase)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(PickByNamesAsWritten)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
@@ -315,11 +392,15 @@ public:
         double seconds;
     };
     std::map<std::string, std::map<std::int64_t, Figure>> figures;
+    std::map<std::string, double> packSeconds; // the median time of each check of a pack
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_name.function_name.rfind("CheckPack", 0) == 0 &&
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                packSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;
             // The median of the repetitions speaks for each; a single run where there are none.
             if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
                 run.run_name.args.empty())
@@ -392,6 +473,12 @@ int main(int argc, char** argv)
                         growth.c_str());
         }
     }
+    const auto& packs = reporter.packSeconds;
+    if (packs.count("CheckPackExact") && packs.count("CheckPackOtherCase"))
+        std::printf("\nzrv-check on %d sights: %.3f s with exact names, %.3f s with every file in "
+                    "another letter case: %.2f times (at most 1.5)\n",
+                    PackSights, packs.at("CheckPackExact"), packs.at("CheckPackOtherCase"),
+                    packs.at("CheckPackOtherCase") / packs.at("CheckPackExact"));
     benchmark::Shutdown();
     return 0;
 }

@@ -212,6 +212,37 @@ void expectPlaceInside(const Finding& finding, const model::TextFile& f)
            "a finding's place is neither a field's nor a byte Windows-1252 leaves undefined");
 }
 
+// Whether a terminal or an editor acts on the character instead of showing it: the controls of
+// C0, DEL and C1, the line and paragraph separators, the bidirectional embeddings, overrides
+// and isolates.
+bool actedOn(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A name as zrv-check prints it: each such character as "\r", "\n", "\xHH" (up to U+00FF) or
+// "\uHHHH", and a backslash before one of those letters as "\x5C".
+QString shownName(const QString& name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const char16_t u = c.unicode();
+        if (u == u'\\' && i + 1 < name.size() && QStringLiteral("rnxu").contains(name.at(i + 1)))
+            shown += QStringLiteral("\\x5C");
+        else if (u == u'\r' || u == u'\n')
+            shown += u == u'\r' ? QStringLiteral("\\r") : QStringLiteral("\\n");
+        else if (actedOn(c))
+            shown += (u < 0x100 ? QStringLiteral("\\x%1") : QStringLiteral("\\u%1"))
+                         .arg(QString::number(u, 16).toUpper(), u < 0x100 ? 2 : 4, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 // The kind of a finding the model can call for, told by its text; "" for any other.
 QString kindOf(const Finding& f)
 {
@@ -304,10 +335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString line = FormatFinding(finding);
         Expect(!line.contains(u'\r') && !line.contains(u'\n'),
                qPrintable(QStringLiteral("a finding takes more than one line: ") + line));
-        // A line end in a name is printed as \r or \n.
-        const QString file = QString(finding.file)
-                                 .replace(u'\r', QStringLiteral("\\r"))
-                                 .replace(u'\n', QStringLiteral("\\n"));
+        Expect(
+            std::none_of(line.cbegin(), line.cend(), actedOn),
+            qPrintable(QStringLiteral("a finding holds a character a terminal acts on: ") + line));
+        const QString file = shownName(finding.file);
         Expect(line.startsWith(file), "a finding's line does not start with its file");
         const QRegularExpressionMatch m = placeAndSeverity.match(line.sliced(file.size()));
         Expect(m.hasMatch(),

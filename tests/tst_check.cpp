@@ -11,6 +11,7 @@
 #include "SampleCatalogue.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -44,6 +45,8 @@ private slots:
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
+    void windowsDeviceNamesWarned_data();
+    void windowsDeviceNamesWarned();
     void findingsKeptPerKindAndFile_data();
     void findingsKeptPerKindAndFile();
     void recordsTwiceWhateverTheYearsOfAFighter();
@@ -52,10 +55,13 @@ private slots:
     void exitStatus();
     void findingFormsAsHelpSays_data();
     void findingFormsAsHelpSays();
+    void namesPrintedEscaped_data();
+    void namesPrintedEscaped();
     void namesPrintedAsWritten_data();
     void namesPrintedAsWritten();
     void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
+    void eachFolderListedOnceARun();
 };
 
 using Broken::Files;
@@ -215,6 +221,23 @@ void TestCheck::findings_data()
         {"error RAF.txt:2"}, "\"Sights/K-14.spt\"");
     row("sight in another letter case", {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,gm2\r\n"}},
         {"note RAF.txt:2", "note RAF.txt:2"}, "found as \"Sights/GM2.spt\"");
+    // A link to nothing is missing, and said to be one.
+    const QString linkToNothing = QStringLiteral("\"GM2.spt\" is a link to nothing");
+    row("sight file a link to nothing", {{"Sights/GM2.spt", Broken::LinkTo("nowhere.spt")}},
+        {"error RAF.txt:1"},
+        QStringLiteral("sight \"GM2\" has no file \"Sights/GM2.spt\" (%1): ").arg(linkToNothing));
+    row("sight file a link to nothing beside one in another letter case",
+        {{"Sights/GM2.spt", Broken::LinkTo("nowhere.spt")}, {"Sights/gm2.spt", "SPT"}},
+        {"error RAF.txt:1", "note Sights/gm2.spt"},
+        QStringLiteral("sight \"GM2\" has no file \"Sights/GM2.spt\" (%1): ").arg(linkToNothing));
+    row("preview a link to nothing", {{"Sights/GM2.bmp", Broken::LinkTo("nowhere.bmp")}},
+        {"warning RAF.txt:1"},
+        "sight \"GM2\" has no preview \"Sights/GM2.bmp\" (\"GM2.bmp\" is a link to nothing): ");
+    row("Nopic.bmp a link to nothing", {{"Nopic.bmp", Broken::LinkTo("nowhere.bmp")}},
+        {"warning Nopic.bmp"}, "the file is missing (\"Nopic.bmp\" is a link to nothing): ");
+    row("countries.txt a link to nothing", {{"countries.txt", Broken::LinkTo("nowhere.txt")}},
+        {"error countries.txt", "note countries.txt"},
+        "the file is missing (\"countries.txt\" is a link to nothing): ");
     // Found by fuzzing: the first record's empty sight was taken for the sight before it.
     row("first record with an empty sight",
         {{"RAF.txt", "Spitfire,1940,\r\nSpitfire,1941,GM2\r\n"}},
@@ -302,6 +325,28 @@ void TestCheck::findings_data()
         {"error README.txt:1", "warning README.txt:1"}, "\"Lost\"");
     row("sight file no record names", {{"Sights/Old.spt", "SPT"}, {"Sights/Old.bmp", "BMP"}},
         {"note Sights/Old.bmp", "note Sights/Old.spt"});
+    // The notes look where the sights' files are found, and take a file for the one a name finds,
+    // or for each of the several that refuse it.
+    row("sight file no record names in the Sights folder in another letter case",
+        {{"SIGHTS", Broken::MovedFrom("Sights")}, {"SIGHTS/Old.spt", "SPT"}},
+        {"note RAF.txt:1", "note RAF.txt:1", "note SIGHTS/Old.spt"}, "\"Old\"");
+    row("sight files differing only in letter case, none exact",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,PBP-1\r\n"},
+         {"Sights/PBP-1.SPT", "SPT"},
+         {"Sights/pbp-1.spt", "SPT"}},
+        {"error RAF.txt:2", "warning RAF.txt:2"}, "\"PBP-1.SPT\", \"pbp-1.spt\" differ");
+    row("sight file differing only in letter case from one exact", {{"Sights/gm2.SPT", "SPT"}},
+        {"note Sights/gm2.SPT"}, "no record names the sight \"gm2\"");
+    row("sight files in another letter case of a record never used",
+        {{"RAF.txt", "Spitfire,1940,GM2\r\nSpitfire,1941,GM2\r\nSpitfire,1940,k-14\r\n"},
+         {"Sights/K-14.spt", "SPT"},
+         {"Sights/K-14.bmp", SavedPicture("BMP")}},
+        {"warning RAF.txt:3"});
+    row("country files differing only in letter case, none exact",
+        {{"countries.txt", "RAF\r\nVVS\r\n"},
+         {"Vvs.txt", "Yak-1,1941,GM2\r\n"},
+         {"vvs.txt", "Yak-1,1941,GM2\r\n"}},
+        {"error countries.txt:2"}, "\"Vvs.txt\", \"vvs.txt\" differ");
     // A sight's file name drops the spaces its name starts with: its files are in use.
     row("sight named with leading spaces",
         {{"RAF.txt", "Spitfire,1940,\"  GM2\"\r\nSpitfire,1941,\"  GM2\"\r\n"}}, {});
@@ -617,6 +662,105 @@ void TestCheck::repeatedFindingsAreCountedNotKept()
         QStringLiteral("%1 not shown").arg(2 * FindingList::KeptPerKindAndFile - 1)));
 }
 
+void TestCheck::windowsDeviceNamesWarned_data()
+{
+    QTest::addColumn<bool>("country");   // else a sight
+    QTest::addColumn<QString>("name");   // as the field gives it, quotes and all
+    QTest::addColumn<QString>("device"); // the device the warning names, "" for none
+    QTest::addColumn<QString>("folder"); // the folder part that is the device, or ""
+    const auto sight = [](const char* row, const char* name, const char* device,
+                          const char* folder = "") {
+        QTest::newRow(row) << false << QString::fromUtf8(name) << device << folder;
+    };
+    const auto country = [](const char* row, const char* name, const char* device,
+                            const char* folder = "") {
+        QTest::newRow(row) << true << QString::fromUtf8(name) << device << folder;
+    };
+    sight("CON", "CON", "CON");
+    sight("prn in small letters", "prn", "PRN");
+    sight("Aux in mixed case", "Aux", "AUX");
+    sight("NUL with an extension", "NUL.old", "NUL");
+    sight("nul with two extensions", "nul.tar.gz", "NUL");
+    sight("COM1", "COM1", "COM1");
+    sight("com9", "com9", "COM9");
+    sight("LPT1", "LPT1", "LPT1");
+    sight("Lpt9", "Lpt9", "LPT9");
+    sight("COM with a superscript digit", "COM\u00b9", "COM\u00b9");
+    sight("a trailing space, kept by the quotes", "\"CON \"", "CON");
+    sight("a trailing dot", "CON.", "CON");
+    sight("trailing dots and spaces", "\"AUX. . \"", "AUX");
+    sight("spaces before the extension", "\"NUL  .old\"", "NUL");
+    sight("a leading space, which the file name drops", "\" CON\"", "CON");
+    sight("in a subfolder", "Old\\CON", "CON");
+    sight("a folder", "CON\\GM2", "CON", "CON");
+    sight("a folder with / and an extension", "Old/aux.x/GM2", "AUX", "aux.x");
+    sight("a folder with a trailing dot", "PRN.\\GM2", "PRN", "PRN.");
+    country("a country", "NUL", "NUL");
+    country("a country in small letters", "con", "CON");
+    country("a country with a trailing dot", "LPT3.", "LPT3");
+    country("a country in a folder", "Sub\\Com4", "COM4");
+    country("a country's folder", "aux\\RAF", "AUX", "aux");
+    // Names that only look like one.
+    sight("CONSOLE", "CONSOLE", "");
+    sight("COM0", "COM0", "");
+    sight("COM10", "COM10", "");
+    sight("LPT", "LPT", "");
+    sight("ACON", "ACON", "");
+    sight("CON_", "CON_", "");
+    sight("C0N with a zero", "C0N", "");
+    sight("NULL", "NULL", "");
+    sight("an extension CON", "Old.CON", "");
+    sight("a folder CONSOLE", "CONSOLE\\GM2", "");
+    sight("COM with a superscript four", "COM\u2074", "");
+    sight("CON in full-width letters", "\uff23\uff2f\uff2e", "");
+    country("a country CONSOLE", "CONSOLE", "");
+}
+
+// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 with any
+// extension, in any letter case, with the dots and spaces that end it dropped) wherever it
+// makes a part of a country's file, a sight's or a preview: one warning, which names it.
+void TestCheck::windowsDeviceNamesWarned()
+{
+    QFETCH(bool, country);
+    QFETCH(QString, name);
+    QFETCH(QString, device);
+    QFETCH(QString, folder);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    if (country)
+        catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n" + name.toUtf8() + "\r\n");
+    else
+        catalogue.write(QStringLiteral("RAF.txt"),
+                        "Spitfire,1940,GM2\r\nSpitfire,1941," + name.toUtf8() + "\r\n");
+
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    const QString all = Everything(result.findings);
+    QStringList warned;
+    for (const Finding& f : result.findings.kept())
+        if (f.text.contains(QStringLiteral("Windows takes for its device")))
+            warned << f.file + u':' + QString::number(f.line) + u' ' + f.text;
+    if (device.isEmpty()) {
+        QVERIFY2(warned.isEmpty(), qPrintable(all));
+        return;
+    }
+    QVERIFY2(warned.size() == 1, qPrintable(all));
+    const Finding& f = *std::find_if(
+        result.findings.kept().cbegin(), result.findings.kept().cend(),
+        [](const Finding& f) { return f.text.contains(QStringLiteral("takes for its device")); });
+    QCOMPARE(f.severity, Severity::Warning);
+    QCOMPARE(f.file, country ? QStringLiteral("countries.txt") : QStringLiteral("RAF.txt"));
+    QCOMPARE(f.line, 2);
+    const QString taken =
+        folder.isEmpty()
+            ? QStringLiteral("which Windows takes for its device %1, not for ").arg(device)
+            : QStringLiteral("whose folder \"%1\" Windows takes for its device %2: ")
+                  .arg(folder, device);
+    QVERIFY2(f.text.contains(taken), qPrintable(all));
+    const QString fileName = country ? QStringLiteral(" gives the file name \"")
+                                     : QStringLiteral(" gives the file names \"Sights/");
+    QVERIFY2(f.text.contains(fileName), qPrintable(all));
+}
+
 void TestCheck::findingsKeptPerKindAndFile_data()
 {
     QTest::addColumn<int>("repeats");
@@ -820,6 +964,116 @@ void TestCheck::findingFormsAsHelpSays()
     QVERIFY2(said.contains(help), qPrintable(said));
 }
 
+void TestCheck::namesPrintedEscaped_data()
+{
+    QTest::addColumn<QString>("written"); // put into each name
+    QTest::addColumn<QString>("shown");   // how zrv-check prints it
+    const auto row = [](const char* name, const QString& written, const char* shown) {
+        QTest::newRow(name) << written << QString::fromUtf8(shown);
+    };
+    row("ESC", QStringLiteral("\x1B[2J"), "\\x1B[2J");
+    row("BEL", QStringLiteral("\a"), "\\x07");
+    row("NUL", QString(QChar(0)), "\\x00");
+    row("backspace", QStringLiteral("\b"), "\\x08");
+    row("tab", QStringLiteral("\t"), "\\x09");
+    row("unit separator", QStringLiteral("\x1F"), "\\x1F");
+    row("CR", QStringLiteral("\r"), "\\r");
+    row("LF", QStringLiteral("\n"), "\\n");
+    row("CR LF", QStringLiteral("\r\n"), "\\r\\n");
+    row("DEL", QStringLiteral("\x7F"), "\\x7F");
+    row("C1 next line", QStringLiteral("\u0085"), "\\x85");
+    row("C1 control sequence introducer", QStringLiteral("\u009B"), "\\x9B");
+    row("line separator", QStringLiteral("\u2028"), "\\u2028");
+    row("paragraph separator", QStringLiteral("\u2029"), "\\u2029");
+    row("left-to-right embedding", QStringLiteral("\u202A"), "\\u202A");
+    row("right-to-left override", QStringLiteral("\u202E"), "\\u202E");
+    row("left-to-right isolate", QStringLiteral("\u2066"), "\\u2066");
+    row("pop directional isolate", QStringLiteral("\u2069"), "\\u2069");
+    // A backslash that would read as an escape is one itself; any other stays as it is.
+    row("an escape written out", QStringLiteral("\\x1B"), "\\x5Cx1B");
+    row("a line end written out", QStringLiteral("\\n"), "\\x5Cn");
+    row("a backslash before ESC", QStringLiteral("\\\x1B"), "\\\\x1B");
+    row("a backslash between folders", QStringLiteral("\\Old"), "\\Old");
+    row("accented letters", QStringLiteral("\u00e9\u00c9"), "\u00e9\u00c9");
+}
+
+// Each name zrv-check prints, as the author's terminal gets it: every character the terminal
+// would act on instead of showing is escaped, in a sight's and a country's name and in the
+// names of files that nothing uses, in the file column too, and in its own errors.
+void TestCheck::namesPrintedEscaped()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    const QByteArray w = written.toUtf8();
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n\"VVS" + w + "\"\r\n");
+    catalogue.write(QStringLiteral("RAF.txt"),
+                    "Spitfire,1940,GM2\r\nSpitfire,1941,\"K" + w + "-14\"\r\n");
+    const bool inFileNames = !written.contains(QChar(0));
+    if (inFileNames) {
+        catalogue.write(QStringLiteral("Sights/Old") + written + QStringLiteral(".spt"), "SPT");
+        catalogue.write(QStringLiteral("Spare") + written + QStringLiteral(".txt"), "A,1940,B\r\n");
+    }
+
+    QProcess check;
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    // A NUL no file name can hold: the name is refused, for that reason.
+    const bool nul = written.contains(QChar(0));
+    const QString refused = QStringLiteral("the name holds the character U+0000, which no file "
+                                           "name can hold");
+    QStringList expected = {
+        nul ? QStringLiteral("countries.txt:2:1: error: country \"VVS%1\" has no file "
+                             "\"VVS%1.txt\" (%2): ")
+                  .arg(shown, refused)
+            : QStringLiteral("countries.txt:2:1: error: country \"VVS%1\" has no file "
+                             "\"VVS%1.txt\": ")
+                  .arg(shown),
+        nul ? QStringLiteral(": error: sight \"K%1-14\" has no file \"Sights/K%1-14.spt\" that "
+                             "can be read: %2: ")
+                  .arg(shown, refused)
+            : QStringLiteral(": error: sight \"K%1-14\" has no file \"Sights/K%1-14.spt\": ")
+                  .arg(shown),
+    };
+    if (inFileNames)
+        expected << QStringLiteral(
+                        "\nSights/Old%1.spt: note: no record names the sight \"Old%1\": ")
+                        .arg(shown)
+                 << QStringLiteral("\nSpare%1.txt: note: countries.txt names no country "
+                                   "\"Spare%1\": ")
+                        .arg(shown);
+    for (const QString& line : std::as_const(expected))
+        QVERIFY2(printed.contains(line), qPrintable(printed));
+    // Nothing raw: each line a finding or the summary.
+    static const QRegularExpression form(
+        QStringLiteral("^[^ ]+: (error|warning|note): |^[0-9]+ countr(y|ies), "));
+    const QStringList lines = printed.split(u'\n');
+    QCOMPARE(lines.last(), QString());
+    for (const QString& line : lines.first(lines.size() - 1))
+        QVERIFY2(form.match(line).hasMatch(), qPrintable(printed));
+    for (const QChar c : written) {
+        // Line ends stand only between lines, which the form of each has told.
+        const char16_t u = c.unicode();
+        const bool shownAsIs =
+            u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) && u < 0x2028);
+        QVERIFY2(shownAsIs || !printed.contains(c), qPrintable(printed));
+    }
+
+    // zrv-check's own errors quote its arguments the same way.
+    if (!inFileNames)
+        return;
+    QProcess nowhere;
+    nowhere.start(QStringLiteral(ZRV_CHECK),
+                  {catalogue.dataFolder() + QStringLiteral("/no") + written});
+    QVERIFY(nowhere.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(nowhere.readAllStandardError());
+    QCOMPARE(
+        errors,
+        QStringLiteral("zrv-check: no such folder: %1/no%2\n").arg(catalogue.dataFolder(), shown));
+}
+
 void TestCheck::namesPrintedAsWritten_data()
 {
     AddAwkwardNameRows();
@@ -893,6 +1147,77 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
     QCOMPARE(check.exitCode(), 2);
     QVERIFY(
         check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
+}
+
+// Every name of this pack is found only by ignoring letter case, the Sights folder's and a
+// subfolder's too, so that each lookup needs a folder's listing; zrv-check, run as an author
+// runs it, lists each folder once for all of them, and the unused-file notes take the same.
+void TestCheck::eachFolderListedOnceARun()
+{
+#ifndef ZRV_COUNT_LISTINGS
+    SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the folders listed are counted by a library loaded "
+                                         "first, which is made only on Unix"));
+#else
+    TestCatalogue catalogue;
+    catalogue.write(QStringLiteral("countries.txt"), "raf\r\nvvs\r\n");
+    catalogue.write(QStringLiteral("years.txt"), "1940\r\n1941\r\n");
+    catalogue.writePicture(QStringLiteral("NOPIC.BMP"), Sample::NopicColour);
+    QByteArray records;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray sight = "Sight " + QByteArray::number(i);
+        records += "Spitfire " + QByteArray::number(i) + ",1940," + sight + "\r\n";
+        catalogue.write(QStringLiteral("SIGHTS/") + QString::fromLatin1(sight.toUpper()) + ".spt",
+                        "SPT");
+        catalogue.writePicture(QStringLiteral("SIGHTS/") + QString::fromLatin1(sight.toLower()) +
+                                   ".bmp",
+                               Sample::Gm2Colour);
+    }
+    catalogue.write(QStringLiteral("RAF.TXT"), records + "Hurricane,1941,old\\gm2\r\n");
+    catalogue.write(QStringLiteral("Vvs.txt"), "Yak-1,1941,old/GM2\r\n");
+    catalogue.write(QStringLiteral("SIGHTS/OLD/GM2.SPT"), "SPT");
+    catalogue.writePicture(QStringLiteral("SIGHTS/OLD/GM2.BMP"), Sample::Gm2Colour);
+    catalogue.write(QStringLiteral("SIGHTS/Spare.spt"), "SPT");
+    catalogue.write(QStringLiteral("Spare.txt"), "Yak-1,1941,GM2\r\n");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString log = scratch.filePath(QStringLiteral("listings.log"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZRV_COUNT_LISTINGS));
+    environment.insert(QStringLiteral("ZRV_LISTINGS_LOG"), log);
+    // A sanitizer's runtime would refuse to come after the counting library.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    QProcess check;
+    check.setProcessEnvironment(environment);
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0,
+             qPrintable(printed + QString::fromUtf8(check.readAllStandardError())));
+    // Every file found, and the notes of the files that nothing names.
+    QVERIFY2(printed.contains(QStringLiteral("\"Sights/Sight 0.spt\" is found as "
+                                             "\"SIGHTS/SIGHT 0.spt\"")) &&
+                 printed.contains(QStringLiteral("found as \"SIGHTS/OLD/GM2.BMP\"")) &&
+                 printed.contains(QStringLiteral("SIGHTS/Spare.spt: note: ")) &&
+                 printed.contains(QStringLiteral("Spare.txt: note: ")),
+             qPrintable(printed));
+
+    QFile listed(log);
+    QVERIFY2(listed.open(QIODevice::ReadOnly), "no folder was listed");
+    QMap<QString, int> times;
+    for (const QByteArray& line : listed.readAll().split('\n'))
+        if (!line.isEmpty())
+            ++times[QDir::cleanPath(QFile::decodeName(line))];
+    const QString sights = QDir::cleanPath(catalogue.dataFolder() + QStringLiteral("/SIGHTS"));
+    QVERIFY2(times.value(sights) == 1 && times.value(sights + QStringLiteral("/OLD")) == 1 &&
+                 times.value(QDir::cleanPath(catalogue.dataFolder())) == 1,
+             qPrintable(QStringList(times.keys()).join(u'\n')));
+    for (auto folder = times.cbegin(); folder != times.cend(); ++folder)
+        QVERIFY2(folder.value() == 1,
+                 qPrintable(QStringLiteral("%1 listed %2 times").arg(folder.key()).arg(*folder)));
+#endif
 }
 
 QTEST_MAIN(TestCheck)

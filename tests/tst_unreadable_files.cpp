@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,11 +36,17 @@ private slots:
     void reportedAsUnreadable_data();
     void reportedAsUnreadable();
     void checkerCallsItUnreadable();
+    void checkerSaysWhyItCannotRead_data();
+    void checkerSaysWhyItCannotRead();
 };
 
 namespace
 {
 enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
+
+// What zrv-check is run on, as a player or author other than root: a picture it may not read,
+// a catalogue folder behind one it may not search, and a picture it reads that is none.
+enum class CheckFault { PreviewNotReadable, PlaceholderNotReadable, FolderBehindLocked, NoPicture };
 
 // Finds and reads the file as the window finds and reads a file of that role; the failure, or
 // none.
@@ -81,6 +89,7 @@ bool setMode(const QString& path, mode_t mode)
 }
 } // namespace
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(CheckFault)
 Q_DECLARE_METATYPE(FileRole)
 
 void TestUnreadableFiles::reportedAsUnreadable_data()
@@ -232,6 +241,96 @@ void TestUnreadableFiles::checkerCallsItUnreadable()
     QVERIFY2(!errors.contains(QStringLiteral("missing")) &&
                  !errors.contains(QStringLiteral("has no file \"Sights/GM2.spt\":")),
              qPrintable(errors));
+}
+
+void TestUnreadableFiles::checkerSaysWhyItCannotRead_data()
+{
+    QTest::addColumn<CheckFault>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>(
+        "said"); // what it prints, on its output or, ending with 2, its errors
+    QTest::addColumn<QString>("notSaid");
+    const QString picture = QStringLiteral("not a picture that can be shown");
+    QTest::newRow("a preview without read permission")
+        << CheckFault::PreviewNotReadable << 0
+        << "RAF.txt:1:15: warning: the preview \"Sights/GM2.bmp\" of sight \"GM2\" cannot be shown "
+           "(the file cannot be read (Permission denied)): Nopic.bmp shows in its place"
+        << picture;
+    QTest::newRow("Nopic.bmp without read permission")
+        << CheckFault::PlaceholderNotReadable << 0
+        << "Nopic.bmp: warning: the file cannot be read (Permission denied): every preview can be "
+           "shown now"
+        << picture;
+    QTest::newRow("the catalogue folder behind a folder that may not be searched")
+        << CheckFault::FolderBehindLocked << 2
+        << "zrv-check: the folder \"%1\" cannot be read (Permission denied)\n"
+        << "no such folder";
+    QTest::newRow("a preview that is no picture, as a control")
+        << CheckFault::NoPicture << 0
+        << "RAF.txt:1:15: warning: the preview \"Sights/GM2.bmp\" of sight \"GM2\" is not a "
+           "picture "
+           "that can be shown: Nopic.bmp shows in its place"
+        << "cannot be read";
+}
+
+// zrv-check itself, run as the user nobody when the test runs as root: a file or folder that is
+// there but may not be read is one that cannot be read, for the system's reason, as the window
+// says; only a file that is read and is no picture is "not a picture that can be shown".
+void TestUnreadableFiles::checkerSaysWhyItCannotRead()
+{
+    QFETCH(CheckFault, fault);
+    QFETCH(QString, said);
+    QFETCH(QString, notSaid);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString locked = root.filePath(QStringLiteral("locked"));
+    const QString tool =
+        (fault == CheckFault::FolderBehindLocked ? locked : root.path()) + QStringLiteral("/tool");
+    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
+    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char* name : {"/Nopic.bmp", "/Sights/GM2.bmp"})
+        QVERIFY(picture.save(tool + QLatin1String(name), "BMP"));
+    for (const QString& folder : {root.path(), locked, tool, tool + QStringLiteral("/Sights")})
+        QVERIFY(!QFileInfo::exists(folder) || setMode(folder, 0755));
+    switch (fault) {
+    case CheckFault::PreviewNotReadable:
+        QVERIFY(setMode(tool + QStringLiteral("/Sights/GM2.bmp"), 0));
+        break;
+    case CheckFault::PlaceholderNotReadable:
+        QVERIFY(setMode(tool + QStringLiteral("/Nopic.bmp"), 0));
+        break;
+    case CheckFault::FolderBehindLocked:
+        QVERIFY(setMode(locked, 0)); // not even its owner may search it
+        break;
+    case CheckFault::NoPicture:
+        WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.bmp"), "BM but no bitmap");
+        break;
+    }
+
+    QProcess check;
+    const bool asRoot = ::geteuid() == 0;
+    check.setChildProcessModifier([asRoot] {
+        if (asRoot && !BecomeNobody())
+            ::_exit(125);
+    });
+    check.start(QStringLiteral(ZRV_CHECK), {tool});
+    const bool finished = check.waitForFinished(30000);
+    if (fault == CheckFault::FolderBehindLocked)
+        QVERIFY(setMode(locked, 0755)); // so that it can be removed
+    QVERIFY(finished);
+    QVERIFY2(check.exitCode() != 125, "cannot become the user nobody");
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(check.readAllStandardError());
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QTEST(check.exitCode(), "status");
+    const QString printed = check.exitCode() == 2 ? errors : out;
+    const QString expected = said.contains(QStringLiteral("%1")) ? said.arg(tool) : said;
+    QVERIFY2(printed.contains(expected), qPrintable(out + errors));
+    QVERIFY2(!printed.contains(notSaid), qPrintable(out + errors));
 }
 
 QTEST_APPLESS_MAIN(TestUnreadableFiles)

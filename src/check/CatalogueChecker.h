@@ -9,6 +9,7 @@
 #include "FieldReader.h"
 #include "FileLookup.h"
 #include "FolderLayout.h"
+#include "FolderListings.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,11 +17,19 @@
 
 #include <optional>
 
-// A name as findings quote it.
 // A count with its noun: "1 record", "2 records".
 inline QString Plural(qint64 n, const char* one, const char* many)
 {
     return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+// What the failure of a missing file tells beyond that nothing is there, as " (why)": that its
+// name is a link to nothing; "" for a file that is simply not there.
+inline QString BeyondMissing(const FileFailure& failure)
+{
+    return failure.reason() == u"the file does not exist"
+               ? QString()
+               : QStringLiteral(" (%1)").arg(failure.reason());
 }
 
 class CatalogueChecker
@@ -79,13 +88,15 @@ private:
     void noteUnusedFiles();
     void noteLetterCase(const FoundFile& found, const QString& fileName, FindingList::Kind kind,
                         const QString& referrer, FieldReader::Place at);
-    const QStringList& folderEntries(const QString& folder);
 
     // The notes on a file's form, and on names (FormNotes.cpp).
     void observeField(const FieldReader& reader, const QString& field, const QString& fileName);
     void observeFile(const FieldReader& reader, const QString& fileName);
     void checkName(const QString& name, const QString& what, const QString& fileName,
                    FieldReader::Place at);
+    // `files`: the files the name gives, as findings name them; one is enough to judge them.
+    void checkDeviceName(const QString& name, const QString& what, const QStringList& files,
+                         const QString& fileName, FieldReader::Place at);
 
     // The text is made only for a finding that is kept.
     template <typename MakeText>
@@ -101,6 +112,7 @@ private:
     }
 
     FolderLayout layout_;
+    FolderListings listings_; // every lookup's, so that each folder is listed once a run
     bool folderFound_;
     CheckResult result_;
     QString startFailsAt_; // the first list file that ends ZRV at start, or ""
@@ -114,6 +126,4 @@ private:
     std::optional<QString> lastNamedSight_; // the sight last named by a record none reach
     bool emptyFighterListed_ = false;       // some fighter list shows an empty fighter
     QList<UnlistedRecord> unlisted_;        // while none does
-    QHash<QString, QStringList> folderEntries_;
-    QSet<QString> foundInOtherCase_; // files found under a name that differs in letter case
 };

@@ -1,5 +1,7 @@
 #include "Finding.h"
 
+#include "FileFailure.h"
+
 QString SeverityName(Severity severity)
 {
     switch (severity) {
@@ -15,15 +17,16 @@ QString SeverityName(Severity severity)
 
 QString FormatFinding(const Finding& finding)
 {
-    QString place = finding.file;
+    QString place = EscapedName(finding.file);
     if (finding.line > 0) {
         place += u':' + QString::number(finding.line);
         if (finding.column > 0)
             place += u':' + QString::number(finding.column);
     }
-    QString line = place + QStringLiteral(": ") + SeverityName(finding.severity) +
-                   QStringLiteral(": ") + finding.text;
-    // A name may hold line ends (a quoted field keeps them); printed as they are, they would
-    // break the finding over lines that editors and logs read as findings of their own.
-    return line.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+    // The names a text quotes are escaped already (Quoted); anything else in it that a terminal
+    // would act on is escaped too. Printed as they are, a name's line ends would break the
+    // finding over lines that editors and logs read as findings of their own, and its escape
+    // sequences would drive the author's terminal.
+    return place + QStringLiteral(": ") + SeverityName(finding.severity) + QStringLiteral(": ") +
+           EscapedControls(finding.text);
 }

@@ -51,6 +51,7 @@ public:
         LoneLf,
         LoneCr,
         Name,
+        DeviceName,
     };
 
     // The text is made only for a finding that is kept: one left out costs only its count.

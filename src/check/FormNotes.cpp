@@ -22,6 +22,30 @@ QString nameProblem(const QString& name)
     return {};
 }
 
+// The device Windows opens for one part of a file name in place of a file or folder, in capitals
+// ("COM1" for "com1.old"), or "". Windows drops the dots and spaces a part ends in, and a
+// device name stays one whatever extension follows it, and whatever spaces come before that.
+QString deviceOf(QStringView part)
+{
+    while (!part.isEmpty() && (part.back() == u'.' || part.back() == u' '))
+        part.chop(1);
+    if (const qsizetype dot = part.indexOf(u'.'); dot >= 0)
+        part.truncate(dot);
+    while (!part.isEmpty() && part.back() == u' ')
+        part.chop(1);
+    QString name;
+    for (const QChar c : part) // only ASCII letters are the devices' in another case
+        name += c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+    if (name == u"CON" || name == u"PRN" || name == u"AUX" || name == u"NUL")
+        return name;
+    // COM1-COM9 and LPT1-LPT9, and the superscript digits, which Windows counts as digits there.
+    const bool numbered = name.size() == 4 && (name.startsWith(u"COM") || name.startsWith(u"LPT"));
+    if (numbered && ((name.at(3) >= u'1' && name.at(3) <= u'9') ||
+                     QStringView(u"\u00B9\u00B2\u00B3").contains(name.at(3))))
+        return name;
+    return {};
+}
+
 } // namespace
 
 void CatalogueChecker::observeField(const FieldReader& reader, const QString& field,
@@ -94,4 +118,37 @@ void CatalogueChecker::checkName(const QString& name, const QString& what, const
                                   "another")
                 .arg(what, Quoted(name), problem);
         });
+}
+
+void CatalogueChecker::checkDeviceName(const QString& name, const QString& what,
+                                       const QStringList& files, const QString& fileName,
+                                       FieldReader::Place at)
+{
+    // "\\" and "/" separate folders alike; the files differ only in their extensions, which
+    // make no part a device or keep one from being one.
+    const QStringList parts = QString(files.first()).replace(u'\\', u'/').split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString device = deviceOf(parts.at(i));
+        if (device.isEmpty())
+            continue;
+        add(FindingList::Kind::DeviceName, Severity::Warning, fileName, at, [&] {
+            QStringList quoted;
+            for (const QString& file : files)
+                quoted.append(Quoted(file));
+            const QString given =
+                QStringLiteral("the %1 name %2 gives the file name%3 %4, ")
+                    .arg(what, Quoted(name), files.size() > 1 ? QStringLiteral("s") : QString(),
+                         quoted.join(QStringLiteral(" and ")));
+            const QString taken =
+                i + 1 < parts.size()
+                    ? QStringLiteral("whose folder %1 Windows takes for its device %2")
+                          .arg(Quoted(parts.at(i)), device)
+                    : QStringLiteral("which Windows takes for its device %1, not for %2")
+                          .arg(device, files.size() > 1 ? QStringLiteral("files")
+                                                        : QStringLiteral("a file"));
+            return given + taken +
+                   QStringLiteral(": a pack that works on one system may fail on another");
+        });
+        return;
+    }
 }

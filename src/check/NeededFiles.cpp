@@ -5,8 +5,56 @@
 #include "PictureCheck.h"
 #include "PreviewPicture.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+
+namespace
+{
+
+// Adds to `taken` the entries of `folder` that ZRV takes for the file `name`: its own where it
+// has one, else every entry that differs from it only in letter case (the one that is found,
+// or the several that refuse it alike).
+void markTaken(QSet<QString>& taken, FolderListings& listings, const QString& folder,
+               const QString& name)
+{
+    QString reason;
+    const QStringList* same = listings.sameIgnoringCase(folder, name, reason);
+    if (!same)
+        return;
+    if (same->contains(name))
+        taken.insert(name);
+    else
+        for (const QString& entry : *same)
+            taken.insert(entry);
+}
+
+// The files of `folder` whose names end in one of `extensions` (letter case aside) and that
+// are not `taken`: regular files and links to them, not hidden, sorted by name with letter case
+// ignored.
+QStringList untakenFiles(FolderListings& listings, const QString& folder, QChar separator,
+                         const QStringList& extensions, const QSet<QString>& taken)
+{
+    QString reason;
+    const QStringList* names = listings.names(folder, reason);
+    if (!names)
+        return {};
+    QStringList files;
+    for (const QString& name : *names) {
+        const bool named =
+            std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString& e) {
+                return name.size() > e.size() &&
+                       SameNameIgnoringCase(QStringView(name).right(e.size()), e);
+            });
+        if (!named || name.startsWith(u'.') || taken.contains(name) ||
+            !QFileInfo(folder + separator + name).isFile())
+            continue;
+        files.append(name);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return files;
+}
+
+} // namespace
 
 void CatalogueChecker::useSight(const QString& sight, const QString& fileName,
                                 FieldReader::Place at)
@@ -39,14 +87,16 @@ void CatalogueChecker::nameSight(const QString& sight)
 void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
                                   FieldReader::Place at)
 {
-    checkName(name, QStringLiteral("sight"), fileName, at);
-
     const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
+    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
+    checkName(name, QStringLiteral("sight"), fileName, at);
+    checkDeviceName(name, QStringLiteral("sight"), {sightFile, preview}, fileName, at);
+
     const QString fatal = QStringLiteral(": Load Gunsight would end ZRV with \"ZRV has to "
                                          "close\"");
     try {
         const FoundFile found =
-            FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight);
+            FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight, &listings_);
         QFile file;
         OpenForReading(file, found, FileRole::Sight);
         if (file.size() == 0)
@@ -61,8 +111,8 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     } catch (const FileFailure& failure) {
         add(FindingList::Kind::SightFileMissing, Severity::Error, fileName, at, [&] {
             if (failure.isFileNotFound())
-                return QStringLiteral("sight %1 has no file %2")
-                           .arg(Quoted(name), Quoted(sightFile)) +
+                return QStringLiteral("sight %1 has no file %2%3")
+                           .arg(Quoted(name), Quoted(sightFile), BeyondMissing(failure)) +
                        fatal;
             return QStringLiteral("sight %1 has no file %2 that can be read: %3")
                        .arg(Quoted(name), Quoted(sightFile), failure.reason()) +
@@ -70,37 +120,36 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
         });
     }
 
-    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
     std::optional<FileFailure> previewFailure;
     try {
         const FoundFile found =
-            FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview);
-        switch (CheckPicture(found)) {
-        case PictureState::Readable:
+            FindSightFile(layout_, name, QStringLiteral(".bmp"), FileRole::Preview, &listings_);
+        previewFailure = PictureFailure(found);
+        if (!previewFailure) {
             noteLetterCase(found, preview, FindingList::Kind::LetterCasePreview, fileName, at);
             return;
-        case PictureState::Missing: // gone since it was found
-        case PictureState::Unreadable:
-            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
-                                      "shown: Nopic.bmp shows in its place")
-                    .arg(Quoted(preview), Quoted(name));
-            });
-            break;
         }
     } catch (const FileFailure& failure) {
-        if (failure.isFileNotFound())
-            add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("sight %1 has no preview %2: Nopic.bmp shows in its place")
-                    .arg(Quoted(name), Quoted(preview));
-            });
-        else
-            add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
-                return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
-                                      "shows in its place")
-                    .arg(Quoted(preview), Quoted(name), failure.reason());
-            });
+        previewFailure = failure;
     }
+    const FileFailure& failure = *previewFailure;
+    if (failure.code() == FailureCode::InvalidPicture)
+        add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 is not a picture that can be "
+                                  "shown: Nopic.bmp shows in its place")
+                .arg(Quoted(preview), Quoted(name));
+        });
+    else if (failure.isFileNotFound())
+        add(FindingList::Kind::PreviewMissing, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("sight %1 has no preview %2%3: Nopic.bmp shows in its place")
+                .arg(Quoted(name), Quoted(preview), BeyondMissing(failure));
+        });
+    else
+        add(FindingList::Kind::PreviewUnreadable, Severity::Warning, fileName, at, [&] {
+            return QStringLiteral("the preview %1 of sight %2 cannot be shown (%3): Nopic.bmp "
+                                  "shows in its place")
+                .arg(Quoted(preview), Quoted(name), failure.reason());
+        });
     if (sightWithoutPreview_.isNull())
         sightWithoutPreview_ = name;
 }
@@ -108,16 +157,22 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
 void CatalogueChecker::checkPlaceholder()
 {
     const QString fileName = QStringLiteral("Nopic.bmp");
-    QString what;
+    std::optional<FileFailure> failure;
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::Placeholder);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::Placeholder, &listings_);
         // Read as the window reads it, so that a failure gives the window's own reason.
-        ReadPreviewPicture(found, FileRole::Placeholder);
-        noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
-        return;
-    } catch (const FileFailure& failure) {
-        what = failure.isFileNotFound() ? QStringLiteral("the file is missing") : failure.reason();
+        failure = PictureFailure(found);
+        if (!failure) {
+            noteLetterCase(found, fileName, FindingList::Kind::LetterCasePlaceholder, {}, {});
+            return;
+        }
+    } catch (const FileFailure& refused) {
+        failure = refused;
     }
+    const QString what = failure->isFileNotFound()
+                             ? QStringLiteral("the file is missing") + BeyondMissing(*failure)
+                             : failure->reason();
     if (!sightWithoutPreview_.isNull())
         add(FindingList::Kind::Placeholder, Severity::Error, fileName, [&] {
             return what +
@@ -134,74 +189,54 @@ void CatalogueChecker::checkPlaceholder()
 
 void CatalogueChecker::noteUnusedFiles()
 {
-    // The lists, and the release's own files, which its read-me has unzipped beside them.
-    const QStringList notCountryFiles = {QStringLiteral("countries.txt"),
-                                         QStringLiteral("years.txt"), QStringLiteral("README.txt"),
-                                         QStringLiteral("LICENSE.txt")};
-    const auto usedInOtherCase = [this](const QString& folder, const QString& name) {
-        return foundInOtherCase_.contains(QFileInfo(QDir(folder), name).absoluteFilePath());
-    };
-    for (const QString& name : QDir(layout_.DataFolder).entryList({"*.txt"}, QDir::Files)) {
-        if (!notCountryFiles.contains(name) && !countryFiles_.contains(name) &&
-            !usedInOtherCase(layout_.DataFolder, name))
-            add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
-                return QStringLiteral(
-                           "countries.txt names no country %1: ZRV never reads this file")
-                    .arg(Quoted(name.chopped(4)));
-            });
-    }
-    for (const QString& name :
-         QDir(layout_.SightsFolder).entryList({"*.spt", "*.bmp"}, QDir::Files)) {
-        if (!sightNames_.contains(name.chopped(4)) && !usedInOtherCase(layout_.SightsFolder, name))
-            add(FindingList::Kind::UnusedSightFile, Severity::Note,
-                QStringLiteral("Sights/") + name, [&] {
-                    return QStringLiteral("no record names the sight %1: ZRV never uses this file")
-                        .arg(Quoted(name.chopped(4)));
-                });
-    }
-}
+    // The release's own files, which its read-me has unzipped beside the lists.
+    QSet<QString> taken = {QStringLiteral("README.txt"), QStringLiteral("LICENSE.txt")};
+    for (const QString& list : {QStringLiteral("countries.txt"), QStringLiteral("years.txt")})
+        markTaken(taken, listings_, layout_.DataFolder, list);
+    for (const QString& file : std::as_const(countryFiles_))
+        markTaken(taken, listings_, layout_.DataFolder, file);
+    for (const QString& name : untakenFiles(listings_, layout_.DataFolder, layout_.separator,
+                                            {QStringLiteral(".txt")}, taken))
+        add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
+            return QStringLiteral("countries.txt names no country %1: ZRV never reads this file")
+                .arg(Quoted(name.chopped(4)));
+        });
 
-const QStringList& CatalogueChecker::folderEntries(const QString& folder)
-{
-    auto found = folderEntries_.find(folder);
-    if (found == folderEntries_.end())
-        found = folderEntries_.insert(folder, QDir(folder).entryList(QDir::AllEntries |
-                                                                     QDir::NoDotAndDotDot |
-                                                                     QDir::Hidden | QDir::System));
-    return *found;
+    // The folder the sights' files are found in, under its own name.
+    QString sights;
+    try {
+        sights = FindSightsFolder(layout_, &listings_);
+    } catch (const FileFailure&) {
+        return; // each sight's lookup has said why
+    }
+    if (sights.isEmpty())
+        return;
+    const QString folder = layout_.DataFolder + layout_.separator + sights;
+    QSet<QString> takenSights;
+    for (auto named = sightNames_.cbegin(); named != sightNames_.cend(); ++named)
+        for (const QString& extension : {QStringLiteral(".spt"), QStringLiteral(".bmp")})
+            markTaken(takenSights, listings_, folder, named.key() + extension);
+    for (const QString& name :
+         untakenFiles(listings_, folder, layout_.separator,
+                      {QStringLiteral(".spt"), QStringLiteral(".bmp")}, takenSights))
+        add(FindingList::Kind::UnusedSightFile, Severity::Note, sights + u'/' + name, [&] {
+            return QStringLiteral("no record names the sight %1: ZRV never uses this file")
+                .arg(Quoted(name.chopped(4)));
+        });
 }
 
 // A file found only by ignoring letter case, as Windows finds it; ZRV finds it so on every
-// system, so it is a note. The name each part of its path has is read from its folder, since
-// a system that ignores letter case itself (Windows) opens the file under the name as given.
+// system, so it is a note. The lookup tells each part's name as its folder lists it, since a
+// system that ignores letter case itself (Windows) opens the file under the name as given.
 void CatalogueChecker::noteLetterCase(const FoundFile& found, const QString& fileName,
                                       FindingList::Kind kind, const QString& referrer,
                                       FieldReader::Place at)
 {
-    const QDir dataFolder(layout_.DataFolder);
-    QString folder = dataFolder.absolutePath();
-    QStringList asFound;
-    bool differs = !found.exactName;
-    for (const QString& part :
-         dataFolder.relativeFilePath(QDir::fromNativeSeparators(found.path)).split(u'/')) {
-        const QStringList& entries = folderEntries(folder);
-        QString entry = part;
-        if (!entries.contains(part)) {
-            for (const QString& name : entries)
-                if (SameNameIgnoringCase(name, part))
-                    entry = name;
-            differs = differs || entry != part;
-        }
-        asFound.append(entry);
-        folder += u'/' + entry;
-    }
-    if (!differs)
+    if (found.exactName)
         return;
-    // It is in use here, so it is not one of the files that nothing uses.
-    foundInOtherCase_.insert(QFileInfo(folder).absoluteFilePath());
     const QString text = QStringLiteral("%1 is found as %2 only by ignoring letter case, as "
                                         "Windows does; ZRV finds it so on every system")
-                             .arg(Quoted(fileName), Quoted(asFound.join(u'/')));
+                             .arg(Quoted(fileName), Quoted(found.parts.join(u'/')));
     if (referrer.isEmpty())
         add(kind, Severity::Note, fileName, [&] { return text; });
     else

@@ -1,15 +1,22 @@
 #include "PictureCheck.h"
 
-#include "FileFailure.h"
 #include "PreviewPicture.h"
 
-PictureState CheckPicture(const FileToRead& file)
+std::optional<FileFailure> PictureFailure(const FileToRead& file)
 {
     try {
         // Previews and the placeholder are read alike; the role only words a failure.
         ReadPreviewPicture(file, FileRole::Preview);
-        return PictureState::Readable;
+        return std::nullopt;
     } catch (const FileFailure& failure) {
-        return failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
+        return failure;
     }
+}
+
+PictureState CheckPicture(const FileToRead& file)
+{
+    const std::optional<FileFailure> failure = PictureFailure(file);
+    if (!failure)
+        return PictureState::Readable;
+    return failure->isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
 }

@@ -92,14 +92,16 @@ std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const Q
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::ListFile);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::ListFile, &listings_);
         reader.emplace(found, FileRole::ListFile);
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseList, {}, {});
     } catch (const FileFailure& failure) {
         startFails(fileName);
         add(FindingList::Kind::ListMissing, Severity::Error, fileName, [&] {
-            return (failure.isFileNotFound() ? QStringLiteral("the file is missing")
-                                             : failure.reason()) +
+            return (failure.isFileNotFound()
+                        ? QStringLiteral("the file is missing") + BeyondMissing(failure)
+                        : failure.reason()) +
                    QStringLiteral(": ") + fatal;
         });
         return std::nullopt;
@@ -135,14 +137,16 @@ void CatalogueChecker::checkCountry(const Entry& country)
     const QString fileName = country.name + QStringLiteral(".txt");
     countryFiles_.insert(fileName);
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
+    checkDeviceName(country.name, QStringLiteral("country"), {fileName}, countriesFile,
+                    country.place);
 
     std::optional<FieldReader> reader;
     QString foundName; // the file's own name, which its findings name
     try {
-        const FoundFile found = FindCatalogueFile(layout_, fileName, FileRole::CountryFile);
+        const FoundFile found =
+            FindCatalogueFile(layout_, fileName, FileRole::CountryFile, &listings_);
         reader.emplace(found, FileRole::CountryFile);
-        foundName =
-            QDir(layout_.DataFolder).relativeFilePath(QDir::fromNativeSeparators(found.path));
+        foundName = found.parts.join(u'/');
         countryFiles_.insert(foundName); // a file reached through ".." is in use too
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
                        country.place);
@@ -155,7 +159,7 @@ void CatalogueChecker::checkCountry(const Entry& country)
                                "found!\"")
                         .arg(Quoted(country.name), Quoted(fileName),
                              failure.isFileNotFound()
-                                 ? QString()
+                                 ? BeyondMissing(failure)
                                  : QStringLiteral(" (%1)").arg(failure.reason()));
                 });
         else

@@ -3,13 +3,14 @@
 // Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
 #include "CatalogueCheck.h"
 #include "ConsoleOutput.h"
+#include "FileFailure.h"
 #include "FileSizeLimit.h"
 #include "FolderLayout.h"
+#include "OpenFolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace
 {
@@ -48,8 +49,9 @@ int main(int argc, char* argv[])
     const auto out = [&printed](const QString& text) {
         printed = WriteOutput(stdout, text) && printed;
     };
+    // What it quotes (an option, a folder) is printed escaped, as the findings' names are.
     const auto err = [](const QString& text) {
-        WriteOutput(stderr, QStringLiteral("zrv-check: ") + text + u'\n');
+        WriteOutput(stderr, QStringLiteral("zrv-check: ") + EscapedControls(text) + u'\n');
     };
     // Output cut short, by a full disk or a closed pipe, would pass for a shorter list.
     const auto done = [&](int status) {
@@ -76,8 +78,15 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? WorkingFolder() : folders.first();
-    if (!QFileInfo(folder).isDir()) {
-        err(QStringLiteral("no such folder: ") + folder);
+    // A folder behind one that may not be searched is not missing: it cannot be read.
+    FolderEntry entry;
+    const OpenFolder opened = OpenFolder::atPath(folder, entry);
+    if (entry.kind == FolderEntry::Refused) {
+        err(QStringLiteral("the folder %1 cannot be read (%2)").arg(Quoted(folder), entry.reason));
+        return NothingChecked;
+    }
+    if (!opened.isOpen()) {
+        err(QStringLiteral("no such folder: ") + EscapedName(folder));
         return NothingChecked;
     }
 

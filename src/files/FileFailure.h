@@ -4,8 +4,20 @@
 
 #include <exception>
 
-// A name as a report quotes it: "Sights/Revi.spt".
+// A name as a report quotes it: "Sights/Revi.spt", with the characters EscapedName escapes
+// escaped.
 QString Quoted(const QString& text);
+
+// A name as a report shows it: as written, but for the characters that a terminal or an editor
+// acts on instead of showing, each written as an escape. A line end is "\r" or "\n"; the other
+// controls (C0, DEL and C1) are "\x" and two hex digits ("\x1B" for ESC); the line and paragraph
+// separators and the bidirectional embeddings, overrides and isolates, which reorder the text
+// around them, are "\u" and four ("\u202E"). A backslash that would read as the start of an
+// escape ("\x1B" written out) is itself written "\x5C", so that a shown name reads back one way.
+QString EscapedName(const QString& text);
+
+// The same escapes for a text that holds names already escaped: its backslashes are left alone.
+QString EscapedControls(const QString& text);
 
 // The codes of the classic BASIC file errors, so that a code can be quoted in a report and
 // looked up by people who know the originals. Only FileNotFound is ever told apart by the

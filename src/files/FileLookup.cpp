@@ -2,6 +2,7 @@
 
 #include "FileOpening.h"
 #include "FolderLayout.h"
+#include "FolderListings.h"
 #include "OpenFolder.h"
 
 #include <QDir>
@@ -77,16 +78,26 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
 
 // The entry of `folder` that `part` names once letter case is ignored; "" when there is none.
 QString entryInOtherCase(const OpenFolder& folder, const QString& part, FileRole role,
-                         const QString& shown)
+                         const QString& shown, FolderListings* listings)
 {
     QString reason;
-    const std::optional<QStringList> names = folder.names(reason);
+    std::optional<QStringList> listed;
+    const QStringList* names = nullptr;
+    if (listings)
+        names = listings->sameIgnoringCase(folder, part, reason);
+    else if ((listed = folder.names(reason)))
+        names = &*listed;
     if (!names)
         Refuse(role, shown, reason);
     QStringList found;
-    for (const QString& name : *names)
+    for (const QString& name : *names) {
+        // Listed under its own name, yet not there when it was opened: gone meanwhile, and no
+        // twin of itself.
+        if (name == part)
+            continue;
         if (SameNameIgnoringCase(name, part))
             found.append(name);
+    }
     if (found.size() > 1) {
         found.sort();
         for (QString& name : found)
@@ -128,7 +139,7 @@ constexpr int MostLinks = 40;
 // meanwhile leads elsewhere. A link is followed by its text, part by part the same way: while
 // it stays inside the catalogue whoever made it, beyond it only when it is this user's own.
 FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
-               const QString& shown)
+               const QString& shown, FolderListings* listings)
 {
     FoundFile found = FoundFileMaker::make();
     found.path = rootPath;
@@ -147,8 +158,9 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
         if (step.fromLink)
             return;
         found.path = joined(found.path, name);
-        found.names.append(name);
+        found.parts.append(name);
     };
+    QString lastLink;     // the catalogue's own name of the link being followed
     bool outside = false; // beyond the catalogue, through a link of this user's
     QString realRoot;     // the catalogue folder's path with every link resolved, once needed
     int links = 0;
@@ -187,13 +199,16 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
                 next = here.folder(name, entry);
             if (entry.kind != FolderEntry::Missing || attempt == 1)
                 break;
-            name = entryInOtherCase(here, step.name, role, shown);
+            name = entryInOtherCase(here, step.name, role, shown, listings);
             if (name.isEmpty())
                 break;
             found.exactName = false;
         }
         switch (entry.kind) {
         case FolderEntry::Missing:
+            if (step.fromLink)
+                throw FileFailure(FailureCode::FileNotFound, role, shown,
+                                  QStringLiteral("%1 is a link to nothing").arg(Quoted(lastLink)));
             missing(role, shown);
         case FolderEntry::Refused:
             Refuse(role, shown, entry.reason);
@@ -214,6 +229,8 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
         case FolderEntry::Link:
             break;
         }
+        if (!step.fromLink)
+            lastLink = name;
         if (++links > MostLinks)
             Refuse(role, shown, QStringLiteral("it leads through too many links"));
         // Beyond the catalogue, only this user's links are followed at all.
@@ -249,22 +266,81 @@ FoundFile walk(const QString& rootPath, const QStringList& parts, FileRole role,
     missing(role, shown); // an empty name: no file
 }
 
+// The names that `folder`'s listings give the parts found by their exact names: on a system
+// that ignores letter case itself, "gm2.spt" opens "GM2.spt".
+void nameAsListed(FoundFile& found, const QString& folder, const QStringList& asked,
+                  FolderListings& listings)
+{
+    if (found.parts.size() != asked.size())
+        return; // a link on the way: its folder is not listed under the names asked
+    QString path = folder;
+    for (qsizetype i = 0; i < found.parts.size(); ++i) {
+        QString& part = found.parts[i];
+        QString reason;
+        const QStringList* same =
+            part == asked.at(i) ? listings.sameIgnoringCase(path, part, reason) : nullptr;
+        if (same && !same->contains(part) && same->size() == 1) {
+            part = same->first();
+            found.exactName = false;
+        }
+        path = joined(path, part);
+    }
+}
+
 } // namespace
 
-FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role)
+FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
+                            FolderListings* listings)
 {
     const QString shown = folders.DataFolder + folders.separator + name;
-    return walk(folders.DataFolder, nameParts(name, role, shown), role, shown);
+    const QStringList parts = nameParts(name, role, shown);
+    FoundFile found = walk(folders.DataFolder, parts, role, shown, listings);
+    if (listings)
+        nameAsListed(found, folders.DataFolder, parts, *listings);
+    return found;
 }
 
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
-                        FileRole role)
+                        FileRole role, FolderListings* listings)
 {
     const QString name = SightFileName(sight, extension);
     const QString shown = folders.SightsFolder + name;
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
     const QStringList parts = QStringList{QStringLiteral("Sights")} + nameParts(name, role, shown);
-    return walk(folders.DataFolder, parts, role, shown);
+    FoundFile found = walk(folders.DataFolder, parts, role, shown, listings);
+    if (listings)
+        nameAsListed(found, folders.DataFolder, parts, *listings);
+    return found;
+}
+
+QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings)
+{
+    const FileRole role = FileRole::Sight;
+    const QString name = QStringLiteral("Sights");
+    FolderEntry entry;
+    const OpenFolder data = OpenFolder::atPath(folders.DataFolder, entry);
+    if (!data.isOpen())
+        return {};
+    // Looked for as a place: what stands there is told when its files are looked for.
+    QString found = name;
+    entry = data.look(name);
+    if (entry.kind == FolderEntry::Missing) {
+        found = entryInOtherCase(data, name, role, folders.SightsFolder, listings);
+        if (found.isEmpty())
+            return {};
+        entry = data.look(found);
+    }
+    if (entry.kind == FolderEntry::Refused)
+        Refuse(role, folders.SightsFolder, entry.reason);
+    if (entry.kind != FolderEntry::Folder && entry.kind != FolderEntry::Link)
+        return {};
+    if (listings) {
+        QString reason;
+        const QStringList* same = listings->sameIgnoringCase(data, found, reason);
+        if (same && !same->contains(found) && same->size() == 1)
+            found = same->first();
+    }
+    return found;
 }
 
 QString FindGunsightTarget(const FolderLayout& folders)
@@ -286,6 +362,6 @@ QString FindGunsightTarget(const FolderLayout& folders)
     // (Windows), or leave the old one beside it.
     if (entry.kind != FolderEntry::Missing)
         return joined(folders.SimFolder, sim.nameOf(name));
-    const QString other = entryInOtherCase(sim, name, role, shown);
+    const QString other = entryInOtherCase(sim, name, role, shown, nullptr);
     return joined(folders.SimFolder, other.isEmpty() ? name : other);
 }

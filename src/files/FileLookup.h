@@ -11,6 +11,7 @@
 #include <memory>
 
 struct FolderLayout;
+class FolderListings;
 class FoundFileMaker;
 
 // Files are found as Windows finds them, on every system, since catalogues are made there (but
@@ -24,7 +25,8 @@ class FoundFileMaker;
 //    the folder listed for the one entry whose name differs from it in letter case alone,
 //    compared by Windows' upper-case table for file names (SameNameIgnoringCase: "é" matches
 //    "É", "ı" does not match "I" nor "ß" "SS"). Several such entries and none exact is a
-//    failure that names them all;
+//    failure that names them all; an entry of the exact name that leads nowhere (a link to
+//    nothing) is missing, and never one of those entries;
 //  - the walk goes one entry at a time through the folder opened before it. A link is followed
 //    while it stays inside the catalogue folder, whoever made it; one that leads out of it is
 //    followed only when it belongs to the user running ZRV (so that a player's own linked
@@ -37,9 +39,13 @@ class FoundFileMaker;
 // So a pick where every name is exact costs one open of each file, and the reader reads
 // through the very descriptor that was looked at.
 struct FoundFile {
-    QString path;          // the path shown: the folder and the names as found
-    QStringList names;     // each part's name as found, where no link was followed on the way
-    bool exactName = true; // false: some part was found only by ignoring letter case
+    QString path; // the path shown: the folder and the names as found
+    // Each part of the name below the folder looked in, under the name it was found by (a link
+    // by its own name, not by what it leads to); with FolderListings given, the name its folder
+    // lists, which on a system that ignores letter case itself (Windows) may differ from the
+    // name that opened it.
+    QStringList parts;
+    bool exactName = true; // false: some part of `parts` differs in letter case from the name
     std::shared_ptr<OpenedFile> file; // the regular file, open for reading
 
 private:
@@ -50,10 +56,15 @@ private:
 
 // The catalogue's files, found from the folder layout; each throws FileFailure for `role`.
 // The Sights folder itself is found the same way as the files in it, and a sight's name stays
-// inside it.
-FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role);
+// inside it. `listings`, kept for a run of many lookups, lists each folder once for all of them.
+FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
+                            FolderListings* listings = nullptr);
 FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const QString& extension,
-                        FileRole role);
+                        FileRole role, FolderListings* listings = nullptr);
+// The name in the catalogue folder of the Sights folder that FindSightFile finds the sights'
+// files in ("SIGHTS" serves for "Sights"), or "" when there is none; throws FileFailure when it
+// cannot be told.
+QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings = nullptr);
 
 // Where the installed gunsight goes: the simulator's "gunsight.spt" under the name it already
 // has there ("GUNSIGHT.SPT" stays), or "gunsight.spt" when there is none. Throws FileFailure

@@ -49,3 +49,11 @@ bool SameNameIgnoringCase(QStringView a, QStringView b)
     }
     return true;
 }
+
+QString NameCaseKey(QStringView name)
+{
+    QString key(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        key[i] = QChar(FileNameUpperCase(name.at(i).unicode()));
+    return key;
+}

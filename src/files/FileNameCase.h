@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 // Whether Windows takes the two names for the same file name: they are as long as each other,
@@ -11,3 +12,7 @@ bool SameNameIgnoringCase(QStringView a, QStringView b);
 
 // That table's upper case of one unit (FileNameCase.cpp says how it is derived).
 char16_t FileNameUpperCase(char16_t unit);
+
+// The name as that comparison sees it: two names are the same file name exactly when their
+// keys are equal, so that names can be looked up by their key.
+QString NameCaseKey(QStringView name);

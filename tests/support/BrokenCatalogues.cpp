@@ -167,7 +167,25 @@ QList<Catalogue> Catalogues()
          .road = hurricane1939Road,
          .fatal = "Gm2.spt",
          .problem = "\"GM2.spt\", \"gm2.spt\" differ from it only in letter case",
-         .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1", "note Sights/gm2.spt"}},
+         // The error names both files, so neither is one that nothing names.
+         .checked = QStringList{"error RAF.txt:1", "note RAF.txt:1"}},
+        // The name's own entry, a link to nothing, is the one meant: never one of the names that
+        // differ from it in letter case, and the other file is one that nothing names.
+        {.name = "a sight file that is a link to nothing beside one in another letter case",
+         .files =
+             Files{{"Sights/GM2.spt", LinkTo("nowhere.spt")}, {"Sights/gm2.spt", "another GM2"}},
+         .road = hurricane1939Road,
+         .fatal = "GM2.spt",
+         .problem = "\"GM2.spt\" is a link to nothing",
+         .checked = QStringList{"error RAF.txt:1", "note Sights/gm2.spt"}},
+        {.name = "a country file that is a link to nothing beside one in another letter case",
+         .files = Files{{"RAF.txt", LinkTo("nowhere.txt")}, {"raf.txt", "Spitfire,1940,GM2\r\n"}},
+         .road = QStringList{"RAF"},
+         .messages = QStringList{"Country file not found!"},
+         // Its sights are named by no other country.
+         .checked = QStringList{"error countries.txt:1", "note raf.txt", "note Sights/GM2.bmp",
+                                "note Sights/GM2.spt", "note Sights/MkII.bmp",
+                                "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
         {.name = "two sight files differing only in letter case, one exact",
          .files = Files{{"Sights/gm2.spt", "another GM2"}},
          .road = hurricane1939Road,
@@ -253,7 +271,8 @@ QList<Catalogue> Catalogues()
          .preview = "GM2",
          .checked = QStringList{"note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:3",
                                 "note RAF.txt:3", "note RAF.txt:4", "note Luftwaffe.txt:1",
-                                "note Luftwaffe.txt:1", "note Luftwaffe.txt:2"}},
+                                "note Luftwaffe.txt:1", "note Luftwaffe.txt:2",
+                                "note SIGHTS/gm2.bmp", "note SIGHTS/gm2.spt"}},
         {.name = "a subfolder beside one in another letter case",
          .files = Files{{"RAF.txt", hurricane1939("Sub\\gm2")},
                         {"Sights/Sub/GM2.spt", CopyOf("Sights/GM2.spt")},
@@ -272,8 +291,7 @@ QList<Catalogue> Catalogues()
          .road = QStringList{"RAF"},
          .messages = QStringList{corrupted},
          .checked =
-             QStringList{"error countries.txt:1", "note raf.txt", "note Raf.txt",
-                         "note Sights/GM2.bmp", "note Sights/GM2.spt", "note Sights/MkII.bmp",
+             QStringList{"error countries.txt:1", "note Sights/GM2.bmp", "note Sights/GM2.spt", "note Sights/MkII.bmp",
                          "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
         {.name = "two Sights folders differing only in letter case, neither exact",
          .files = Files{{"SIGHTS", MovedFrom("Sights")},

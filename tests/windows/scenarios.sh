@@ -88,7 +88,8 @@ scenario_file_name_case() {
 }
 
 # The catalogue checker finds a file as ZRV does on every system: a sight file named in another
-# case is a note, as on Linux, and not taken for a file nothing uses.
+# case is a note, as on Linux, and not taken for a file nothing uses; in a Sights folder named
+# in another case, a file nothing uses is noted there, under the folder's own name.
 scenario_checker_letter_case() {
     [ -n "$HELPER" ] || fail "no checker given"
     write_catalogue
@@ -101,6 +102,15 @@ scenario_checker_letter_case() {
     [[ $found == *'RAF.txt:1:15: note: "Sights/GM2.spt" is found as "Sights/gm2.spt" only by ignoring letter case, as Windows does'* ]] ||
         fail "zrv-check says: $found"
     [[ $found != *'Sights/gm2.spt: note'* ]] || fail "zrv-check calls gm2.spt unused: $found"
+    # The notes on unused files look in the Sights folder under the name it has.
+    mv "$E2E_DATA/Sights" "$E2E_DATA/SIGHTS"
+    printf 'SPT' >"$E2E_DATA/SIGHTS/Old.spt"
+    status=0
+    (cd "$E2E_DATA" && wine "$HELPER") >"$E2E_ROOT/check.log" 2>&1 || status=$?
+    found=$(tr -d '\r' <"$E2E_ROOT/check.log")
+    [ "$status" = 0 ] || fail "zrv-check ended with $status: $found"
+    [[ $found == *'"Sights/GM2.spt" is found as "SIGHTS/gm2.spt" only by ignoring letter case'*'SIGHTS/Old.spt: note: no record names the sight "Old"'* ]] ||
+        fail "zrv-check says: $found"
 }
 
 # Pictures of every kind a catalogue may hold: the helper holds the checker and the window's
