@@ -45,6 +45,27 @@ scenario_gunsight_read_only() {
     load_fails_and_keeps_old_gunsight "write-protected"
 }
 
+# A sight named as a device: Windows opens "AUX.spt" in any folder as the serial port, not as
+# the file of that name beside it; the file opened is asked what it is, and the device refused.
+scenario_device_named_sight() {
+    write_catalogue
+    catalogue_file RAF.txt 'Spitfire,1940,AUX\r\n'
+    catalogue_file Sights/AUX.spt 'a file of that name'
+    printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
+    printf "$OLD_GUNSIGHT" >"$E2E_ROOT/old.spt"
+    start_program
+    main_window >/dev/null
+    first_entries_then_load
+    message_box >/dev/null
+    local report
+    report=$(report_text)
+    [[ $report == *"ZRV has to close."*"AUX.spt"*"a device, not a regular file"* ]] ||
+        fail "the report says: $report"
+    keys Return
+    expect_exit 1
+    cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
+}
+
 # move_simulator DIR: the simulator's folder (and the catalogue in it) is DIR from now on.
 move_simulator() {
     E2E_SIM=$1
