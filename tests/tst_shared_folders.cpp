@@ -146,7 +146,8 @@ void TestSharedFolders::loadGm2(Form1* form)
 void TestSharedFolders::linkAtTheGunsight_data()
 {
     QTest::addColumn<QString>("linkName");
-    QTest::addColumn<QString>("leadsTo"); // below the other part of the system
+    QTest::addColumn<QString>("leadsTo"); // below the other part of the system; "relative:"
+                                          // for a link written from the simulator's folder
     QTest::addColumn<bool>("othersLink");
     QTest::addColumn<bool>("installs");
     QTest::addColumn<QString>("reason");
@@ -162,6 +163,9 @@ void TestSharedFolders::linkAtTheGunsight_data()
         << "bashrc" << true << false << "a link of another user's";
     QTest::newRow("the player's own link to a regular file") << "gunsight.spt"
                                                              << "bashrc" << false << true << "";
+    QTest::newRow("the player's own link by a path from the simulator's folder")
+        << "gunsight.spt"
+        << "relative:bashrc" << false << true << "";
     QTest::newRow("the player's own link to nothing")
         << "gunsight.spt"
         << "cron/job" << false << false << "where there is no file";
@@ -176,6 +180,9 @@ void TestSharedFolders::linkAtTheGunsight()
     QFETCH(bool, othersLink);
     QFETCH(bool, installs);
     QFETCH(QString, reason);
+    const bool relative = leadsTo.startsWith(QStringLiteral("relative:"));
+    if (relative)
+        leadsTo = leadsTo.mid(int(qstrlen("relative:")));
     if (!needRoot())
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may make a link that is nobody's"));
     WriteFileOrFail(outside("bashrc"), "the player's own settings");
@@ -183,7 +190,9 @@ void TestSharedFolders::linkAtTheGunsight()
     QVERIFY(::mkfifo(QFile::encodeName(outside("fifo")).constData(), 0666) == 0);
     QFile::remove(catalogue_->gunsightTarget());
     const QString link = catalogue_->simFolder() + u'/' + linkName;
-    QVERIFY(makeLink(outside(leadsTo), link, othersLink ? Nobody : 0));
+    const QString text = relative ? QDir(catalogue_->simFolder()).relativeFilePath(outside(leadsTo))
+                                  : outside(leadsTo);
+    QVERIFY(makeLink(text, link, othersLink ? Nobody : 0));
 
     DialogRecorder dialogs;
     auto* form = new Form1;

@@ -71,9 +71,8 @@ TargetPlace lookAtTarget(const QString& target)
         const QString where = cut < 0 ? QString() : text.left(cut + 1);
         const QString name = text.mid(cut + 1);
         if (!where.isEmpty()) {
-            const QString path =
-                where.startsWith(u'/') ? where : place.folder.path() + u'/' + where;
-            OpenFolder next = OpenFolder::atPath(path, entry);
+            // From the folder the link stands in, as opened, not from its path again.
+            OpenFolder next = place.folder.followed(where, entry);
             if (!next.isOpen())
                 failToWrite(target, FailureCode::PathFileAccessError,
                             QStringLiteral("it is a link to %1, whose folder cannot be opened")

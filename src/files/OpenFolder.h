@@ -80,6 +80,9 @@ public:
     // The entry `name` as a folder: an entry that is a link or no folder is not opened, and
     // `entry` says what it is.
     OpenFolder folder(const QString& name, FolderEntry& entry) const;
+    // The folder `path` leads to from this one (or from the top, when it is absolute), the
+    // links on the way followed: a path a user's own link gives.
+    OpenFolder followed(const QString& path, FolderEntry& entry) const;
     // The folder above this one.
     OpenFolder parent(FolderEntry& entry) const;
     // The entry `name` opened for reading if it is a regular file, without waiting for a

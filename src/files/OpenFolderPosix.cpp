@@ -14,6 +14,11 @@
 namespace
 {
 
+QString below(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
 // Only these two mean that nothing is there; any other refusal hides what is.
 FolderEntry failed(int error)
 {
@@ -187,24 +192,25 @@ OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
         return {};
     }
     entry = {FolderEntry::Folder, {}};
-    QString path = path_;
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return {path + name, fd};
+    return {below(path_, name), fd};
 }
 
-OpenFolder OpenFolder::parent(FolderEntry& entry) const
+OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
 {
-    const int fd = ::openat(descriptor_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // openat takes an absolute path as it is, and a relative one from this folder.
+    const int fd = ::openat(descriptor_, QFile::encodeName(path).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         entry = failed(errno);
         return {};
     }
     entry = {FolderEntry::Folder, {}};
-    QString path = path_;
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return {path + QStringLiteral(".."), fd};
+    return {path.startsWith(u'/') ? path : below(path_, path), fd};
+}
+
+OpenFolder OpenFolder::parent(FolderEntry& entry) const
+{
+    return followed(QStringLiteral(".."), entry);
 }
 
 std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const

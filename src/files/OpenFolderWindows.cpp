@@ -149,9 +149,14 @@ OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
     return atPath(below(path_, name), entry);
 }
 
+OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
+{
+    return atPath(QDir::isAbsolutePath(path) ? path : below(path_, path), entry);
+}
+
 OpenFolder OpenFolder::parent(FolderEntry& entry) const
 {
-    return atPath(below(path_, QStringLiteral("..")), entry);
+    return followed(QStringLiteral(".."), entry);
 }
 
 std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const
