@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The one write of the program: a sight file copied over the simulator's gunsight.
@@ -61,17 +60,6 @@ bool giveToPlayer(const QString& path)
 bool setMode(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-// The id of a process that has ended.
-qint64 endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 } // namespace
@@ -349,13 +337,13 @@ void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
 {
     WriteFileOrFail(source_, "sight");
     WriteFileOrFail(target_, OldGunsight);
-    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
-    const QString held = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
-    const QString link = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(EndedProcess());
+    const QString held = QStringLiteral("gunsight.spt.zrv-%1").arg(EndedProcess());
+    const QString link = QStringLiteral("gunsight.spt.zrv-%1").arg(EndedProcess());
     const QString running = QStringLiteral("gunsight.spt.zrv-%1").arg(::getppid());
     const QStringList others = {QStringLiteral("gunsight.spt.Ab12Cd"),
                                 QStringLiteral("gunsight.spt.zrv-12x"),
-                                QStringLiteral("other.spt.zrv-%1").arg(endedProcess())};
+                                QStringLiteral("other.spt.zrv-%1").arg(EndedProcess())};
     for (const QString& name : QStringList{crashed, held, running} + others)
         WriteFileOrFail(sim_->filePath(name), "leftover");
     QVERIFY(QFile::link(QStringLiteral("tool"), sim_->filePath(link)));

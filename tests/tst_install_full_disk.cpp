@@ -323,10 +323,8 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
         DialogRecorder dialogs;
         auto* form = new Form1;
         form->Form_Load();
-        Pick(form, "Combo1", QStringLiteral("RAF"));
-        Pick(form, "Combo2", QStringLiteral("Spitfire"));
-        Pick(form, "Combo3", QStringLiteral("1940"));
-        ControlOf<QPushButton>(form, "Command1")->click();
+        PickAndLoad(form, QStringLiteral("RAF"), QStringLiteral("Spitfire"),
+                    QStringLiteral("1940"));
         QFile written(target);
         out << QString() << free << room << dialogs.fatalExits() << dialogs.texts()
             << ControlOf<QLabel>(form, "Label2")->isVisible()

@@ -1,10 +1,11 @@
+#include "ChildProcess.h"
 #include "FaultSetup.h"
+#include "SystemTools.h"
 #include "TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -86,27 +87,6 @@ const QByteArray Old = Noise(20000, 1940);
 const QByteArray Fresh = Noise(200 * 1024 + 3, 1944);
 constexpr long FuseMagic = 0x65735546;
 
-QString tool(const QString& name)
-{
-    return QStandardPaths::findExecutable(name,
-                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return program + QStringLiteral(": ") + process.errorString();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("%1 %2: %3")
-            .arg(program, arguments.join(u' '),
-                 QString::fromLocal8Bit(process.readAll()).trimmed());
-    return {};
-}
-
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -170,18 +150,6 @@ int attachLoopDevice(const QString& image, QString& device, QString& problem)
         ::close(control);
     return loop;
 }
-
-// The id of a process that has ended: what a crashed installation leaves in its file's name.
-qint64 endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return child;
-}
 } // namespace
 
 QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder)
@@ -194,7 +162,7 @@ QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QStr
     mounted.daemon.setStandardOutputFile(mounted.log);
     // windows_names, as a desktop mounts NTFS: no name is made that Windows could not open.
     mounted.daemon.start(
-        tool(QStringLiteral("ntfs-3g")),
+        SystemTool(QStringLiteral("ntfs-3g")),
         {QStringLiteral("-o"), QStringLiteral("no_detach,windows_names"), device, folder});
     if (!mounted.daemon.waitForStarted())
         return QStringLiteral("ntfs-3g does not start: ") + mounted.daemon.errorString();
@@ -216,7 +184,7 @@ QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QStr
 // Unmounts, and waits until ntfs-3g has ended, so that it has written all it had to the image.
 QString TestNtfsInstall::unmount(Mount& mounted)
 {
-    const QString problem = run(tool(QStringLiteral("umount")), {mounted.folder});
+    const QString problem = RunTool(SystemTool(QStringLiteral("umount")), {mounted.folder});
     if (!problem.isEmpty())
         return problem;
     if (!mounted.daemon.waitForFinished(60000))
@@ -257,9 +225,9 @@ void TestNtfsInstall::initTestCase()
         SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
     if (!QFile::exists(QStringLiteral("/dev/fuse")))
         SKIP_OR_FAIL_UNDER_CI("this machine has no FUSE (/dev/fuse)");
-    const QString mkntfs = tool(QStringLiteral("mkntfs"));
-    if (mkntfs.isEmpty() || tool(QStringLiteral("ntfs-3g")).isEmpty() ||
-        tool(QStringLiteral("umount")).isEmpty())
+    const QString mkntfs = SystemTool(QStringLiteral("mkntfs"));
+    if (mkntfs.isEmpty() || SystemTool(QStringLiteral("ntfs-3g")).isEmpty() ||
+        SystemTool(QStringLiteral("umount")).isEmpty())
         SKIP_OR_FAIL_UNDER_CI("mkntfs or ntfs-3g (the package ntfs-3g) or umount is not "
                               "installed");
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
@@ -275,7 +243,7 @@ void TestNtfsInstall::initTestCase()
     image.close();
     // Quick (-f): the image is all zeros already.
     const QString made =
-        run(mkntfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image_});
+        RunTool(mkntfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image_});
     if (!made.isEmpty())
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no NTFS filesystem can be made: ") + made);
     QString problem;
@@ -378,7 +346,7 @@ void TestNtfsInstall::fullVolumeKeepsTheOldGunsight()
 // goes with the next one; the file of an installation that still runs stays.
 void TestNtfsInstall::crashLeftoverTidied()
 {
-    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(endedProcess());
+    const QString crashed = QStringLiteral("gunsight.spt.zrv-%1").arg(EndedProcess());
     const QString running = QStringLiteral("gunsight.spt.zrv-%1").arg(::getpid());
     WriteFileOrFail(sim() + u'/' + crashed, Fresh.left(70000));
     WriteFileOrFail(sim() + u'/' + running, Fresh.left(100));

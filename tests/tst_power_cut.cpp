@@ -1,13 +1,12 @@
 #include "FaultSetup.h"
 #include "FileFailure.h"
 #include "GunsightInstall.h"
+#include "SystemTools.h"
 #include "TestCatalogue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,7 +36,6 @@ private slots:
     void cutAtAnyInstantKeepsOneWholeGunsight();
 
 private:
-    QString run(const QString& program, const QStringList& arguments);
     // The simulator's folder as the copy of the image holds it: gunsight.spt and every entry.
     struct AfterCut {
         QByteArray gunsight;
@@ -60,29 +58,7 @@ constexpr int AtSuccess = 0;
 constexpr qint64 ChunkSize = 64 * 1024;
 constexpr qint64 BigSightSize = 2 * 1024 * 1024 + 3;
 const QString SimName = QStringLiteral("European Air War");
-
-QString tool(const QString& name)
-{
-    return QStandardPaths::findExecutable(name,
-                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-}
 } // namespace
-
-// "" when the command succeeded, else what went wrong.
-QString TestPowerCut::run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return program + QStringLiteral(": ") + process.errorString();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("%1 %2: %3")
-            .arg(program, arguments.join(QLatin1Char(' ')),
-                 QString::fromLocal8Bit(process.readAll()).trimmed());
-    return {};
-}
 
 void TestPowerCut::initTestCase()
 {
@@ -91,8 +67,8 @@ void TestPowerCut::initTestCase()
                               "user");
     if (!QFile::exists(QStringLiteral("/dev/loop-control")))
         SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
-    const QString mkfs = tool(QStringLiteral("mkfs.ext4"));
-    const QString mount = tool(QStringLiteral("mount"));
+    const QString mkfs = SystemTool(QStringLiteral("mkfs.ext4"));
+    const QString mount = SystemTool(QStringLiteral("mount"));
     if (mkfs.isEmpty() || mount.isEmpty())
         SKIP_OR_FAIL_UNDER_CI("mkfs.ext4 (e2fsprogs) or mount is not installed");
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
@@ -109,15 +85,15 @@ void TestPowerCut::initTestCase()
     // Inode tables and journal made at once: no background thread writes while images are
     // copied.
     const QString made =
-        run(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
-                   QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), image_});
+        RunTool(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+                       QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), image_});
     if (!made.isEmpty())
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no ext4 filesystem can be made: ") + made);
     // ext4 commits its journal every 5 seconds by itself; this holds off that commit for the
     // whole trial, so that what a cut finds depends on the installation alone, not on when the
     // timer fires.
     const QString attached =
-        run(mount, {QStringLiteral("-o"), QStringLiteral("loop,commit=300"), image_, live_});
+        RunTool(mount, {QStringLiteral("-o"), QStringLiteral("loop,commit=300"), image_, live_});
     if (!attached.isEmpty())
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the image cannot be mounted on a loop device: ") +
                               attached);
@@ -138,14 +114,14 @@ void TestPowerCut::cleanupTestCase()
 {
     // The loop device goes with the mount (mount's autoclear).
     if (mounted_)
-        QCOMPARE(run(tool(QStringLiteral("umount")), {live_}), QString());
+        QCOMPARE(RunTool(SystemTool(QStringLiteral("umount")), {live_}), QString());
 }
 
 TestPowerCut::AfterCut TestPowerCut::mountCopy(const QString& copy)
 {
     AfterCut after;
-    after.problem = run(tool(QStringLiteral("mount")),
-                        {QStringLiteral("-o"), QStringLiteral("loop"), copy, after_});
+    after.problem = RunTool(SystemTool(QStringLiteral("mount")),
+                            {QStringLiteral("-o"), QStringLiteral("loop"), copy, after_});
     if (!after.problem.isEmpty())
         return after;
     const QString sim = after_ + QLatin1Char('/') + SimName;
@@ -155,7 +131,7 @@ TestPowerCut::AfterCut TestPowerCut::mountCopy(const QString& copy)
     found.close();
     after.entries =
         QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    after.problem = run(tool(QStringLiteral("umount")), {after_});
+    after.problem = RunTool(SystemTool(QStringLiteral("umount")), {after_});
     QFile::remove(copy);
     return after;
 }

@@ -135,10 +135,7 @@ void TestSharedFolders::cleanup()
 
 void TestSharedFolders::loadGm2(Form1* form)
 {
-    Pick(form, "Combo1", QStringLiteral("RAF"));
-    Pick(form, "Combo2", QStringLiteral("Hurricane"));
-    Pick(form, "Combo3", QStringLiteral("1939"));
-    QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    PickAndLoad(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
 }
 
 // What stands at "gunsight.spt": a link is written through only when it is the player's own

@@ -268,8 +268,7 @@ void TestUnreadableFiles::checkerSaysWhyItCannotRead_data()
     QTest::newRow("a preview that is no picture, as a control")
         << CheckFault::NoPicture << 0
         << "RAF.txt:1:15: warning: the preview \"Sights/GM2.bmp\" of sight \"GM2\" is not a "
-           "picture "
-           "that can be shown: Nopic.bmp shows in its place"
+           "picture that can be shown: Nopic.bmp shows in its place"
         << "cannot be read";
 }
 

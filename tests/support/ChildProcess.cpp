@@ -74,3 +74,14 @@ bool BecomeNobody()
 {
     return ::setgroups(0, nullptr) == 0 && ::setgid(NobodysGroup) == 0 && ::setuid(Nobody) == 0;
 }
+
+qint64 EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}

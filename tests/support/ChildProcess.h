@@ -24,3 +24,6 @@ constexpr gid_t NobodysGroup = 65534;
 // Drops this process's rights to those of nobody: no supplementary groups, then the group, then
 // the user. For a child of RunInChild; false when the system refuses any step.
 bool BecomeNobody();
+
+// The id of a process that has ended: what a crashed installation leaves in its file's name.
+qint64 EndedProcess();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QStringList>
 
 // Every control of the window, and those on screen when it starts.
@@ -31,6 +32,16 @@ inline void Pick(const QWidget* form, const char* listName, const QString& entry
         qFatal("no entry %s in %s", qPrintable(entry), listName);
     list->setCurrentIndex(index);
     emit list->activated(index);
+}
+
+// Picks a country, a fighter and a year as the popups do, then presses "Load Gunsight".
+inline void PickAndLoad(const QWidget* form, const QString& country, const QString& fighter,
+                        const QString& year)
+{
+    Pick(form, "Combo1", country);
+    Pick(form, "Combo2", fighter);
+    Pick(form, "Combo3", year);
+    ControlOf<QPushButton>(form, "Command1")->click();
 }
 
 template <typename Control = QWidget> Control* ControlOf(const QWidget* form, const QString& name)

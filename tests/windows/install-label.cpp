@@ -18,10 +18,7 @@ int main(int argc, char** argv)
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    Pick(form, "Combo1", QStringLiteral("RAF"));
-    Pick(form, "Combo2", QStringLiteral("Spitfire"));
-    Pick(form, "Combo3", QStringLiteral("1940"));
-    ControlOf<QPushButton>(form, "Command1")->click();
+    PickAndLoad(form, QStringLiteral("RAF"), QStringLiteral("Spitfire"), QStringLiteral("1940"));
     const auto* label = ControlOf<QLabel>(form, "Label2");
     std::printf("label: %s\n", label->text().toUtf8().constData());
     std::printf("reason: %s\n", label->toolTip().toUtf8().constData());

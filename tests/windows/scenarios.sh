@@ -8,8 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e.sh" "$1" "$2"
 
 OLD_GUNSIGHT='old gunsight\r\n\000\377'
 
-# load_fails_and_keeps_old_gunsight PROBLEM: a failed installation, the fatal report naming
-# gunsight.spt and the problem, the old gunsight.spt byte for byte, and no other file.
+# load_fails_and_keeps_old_gunsight PROBLEM [FILE]: a failed installation, the fatal report
+# naming FILE (gunsight.spt unless given) and the problem, the old gunsight.spt byte for byte,
+# and no other file.
 load_fails_and_keeps_old_gunsight() {
     printf "$OLD_GUNSIGHT" >"$E2E_ROOT/old.spt"
     start_program
@@ -18,7 +19,8 @@ load_fails_and_keeps_old_gunsight() {
     message_box >/dev/null
     local report
     report=$(report_text)
-    [[ $report == *"ZRV has to close."*"gunsight.spt"*"$1"* ]] || fail "the report says: $report"
+    [[ $report == *"ZRV has to close."*"${2:-gunsight.spt}"*"$1"* ]] ||
+        fail "the report says: $report"
     keys Return
     expect_exit 1 # the fatal report's
     cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
@@ -52,18 +54,7 @@ scenario_device_named_sight() {
     catalogue_file RAF.txt 'Spitfire,1940,AUX\r\n'
     catalogue_file Sights/AUX.spt 'a file of that name'
     printf "$OLD_GUNSIGHT" >"$E2E_SIM/gunsight.spt"
-    printf "$OLD_GUNSIGHT" >"$E2E_ROOT/old.spt"
-    start_program
-    main_window >/dev/null
-    first_entries_then_load
-    message_box >/dev/null
-    local report
-    report=$(report_text)
-    [[ $report == *"ZRV has to close."*"AUX.spt"*"a device, not a regular file"* ]] ||
-        fail "the report says: $report"
-    keys Return
-    expect_exit 1
-    cmp -s "$E2E_ROOT/old.spt" "$E2E_SIM/gunsight.spt" || fail "the old gunsight.spt was changed"
+    load_fails_and_keeps_old_gunsight "a device, not a regular file" AUX.spt
 }
 
 # move_simulator DIR: the simulator's folder (and the catalogue in it) is DIR from now on.
