@@ -16,10 +16,12 @@ class QFileDevice;
 // On Linux the new file has no name while it is written (O_TMPFILE): a crash or a power cut
 // then leaves nothing behind, the system frees it. It gets a name only for the instant before
 // the rename over the target. Elsewhere, or on a filesystem without unnamed files, it is
-// written under a LeftoverName() from the start. Either way it is locked from the moment it can
-// be found by name, and the name holds a part nobody can guess, so that no other user can take
-// it first. A crash can leave a file of that form; it holds the process's id, and a later
-// installation removes it once no running process writes it and nobody holds it locked.
+// written under a LeftoverName() from the start. The unnamed file is locked before it has a
+// name; a named one is locked as soon as it is made, and made again under another name should a
+// tidy-up have taken it in the instant before. The name holds a part nobody can guess, so that
+// no other user can take it first. A crash can leave a file of that form; it holds the process's
+// id, and a later installation removes it once no running process writes it and nobody holds it
+// locked.
 
 // Where the new gunsight goes: the folder the rename happens in, opened, and the name there,
 // with what stood under that name when it was looked at.

@@ -129,9 +129,8 @@ void RemoveLeftovers(const TargetPlace& place)
     const int folder = place.folder.descriptor();
     for (const QString& leftover : LeftoversOfEndedProcesses(place.folder, place.name)) {
         const QByteArray name = encoded(leftover);
-        // An installation holds its new file locked from before anyone can find it by name to
-        // its rename, also in another process namespace, where its process id means another
-        // process.
+        // An installation holds its new file locked until its rename (see WrittenFile.h), also
+        // in another process namespace, where its process id means another process.
         const int fd =
             ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
