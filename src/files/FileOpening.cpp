@@ -45,7 +45,7 @@ void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODev
     file.setFileName(source.path());
     if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
         const QString reason = file.errorString();
-        OpenedFile closing(descriptor);
+        OpenedFile closing(descriptor); // still this function's: closed as it goes
         Refuse(role, source.path(), reason);
     }
 }
