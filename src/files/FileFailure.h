@@ -20,15 +20,19 @@ QString EscapedName(const QString& text);
 QString EscapedControls(const QString& text);
 
 // The codes of the classic BASIC file errors, so that a code can be quoted in a report and
-// looked up by people who know the originals. Only FileNotFound is ever told apart by the
-// program; the others exist so that each kind of failure has a code of its own.
+// looked up by people who know the originals. Each kind of failure has a code of its own, so
+// that the advice a report gives can follow from the code and the file's role alone.
 enum class FailureCode : int {
-    BadFileName = 52, // a name that leads out of its folder, or an absolute one
+    BadFileName = 52, // a name to mend: absolute, leading out with "..", or holding a character
+                      // no file name can hold
     FileNotFound = 53,
     DeviceIOError = 57,
     InputPastEndOfFile = 62,
     PermissionDenied = 70,
     PathFileAccessError = 75,
+    // A link (or a file of several names) that someone other than the player could have put
+    // there, or a link that leads out of the catalogue: never followed ("Path not found").
+    UntrustedLink = 76,
     InvalidPicture = 481,
 };
 

@@ -48,6 +48,11 @@ QString advice(const FileFailure& failure)
                               "catalogue folder (a sight's, inside \"Sights\"), without a drive, "
                               "a leading \"\\\" or \"..\" that leads out.") +
                again;
+    case FailureCode::UntrustedLink:
+        return QStringLiteral("Put the file itself in place of the link: ZRV follows no link "
+                              "that another user could have put there, nor one that leads out "
+                              "of the catalogue folder.") +
+               again;
     case FailureCode::InputPastEndOfFile:
         return QStringLiteral("Mend the file in a text editor: every record needs its fighter, "
                               "year and sight, "
