@@ -33,6 +33,7 @@ struct FileIdentity {
     uint owner = 0;
     uint group = 0;
     uint permissions = 0; // the permission bits only: never set-user-ID, set-group-ID or sticky
+    quint64 names = 1;    // how many names (hard links) the file has
     bool known = false;   // false where the system tells no identity (Windows)
 };
 
@@ -53,7 +54,7 @@ struct FolderEntry {
     QString reason;
     bool ownLink = false;  // the link belongs to the user this process runs as (root: to root)
     QString linkTarget;    // the link's text, as the system keeps it
-    FileIdentity identity; // for a regular file
+    FileIdentity identity; // what was looked at, of any kind that was looked at
 };
 
 // An open folder, through which its entries are looked at, opened and replaced: on POSIX a

@@ -42,6 +42,12 @@ FolderEntry entryOf(const struct stat& st)
     return {FolderEntry::Other, QString::fromLatin1(what)};
 }
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return {quint64(st.st_dev),      quint64(st.st_ino),   st.st_uid, st.st_gid,
+            uint(st.st_mode & 0777), quint64(st.st_nlink), true};
+}
+
 // An entry looked at through a descriptor of its own that follows no link, so that a link's
 // owner and its text are those of one and the same link, whatever is renamed into its place
 // meanwhile.
@@ -57,9 +63,7 @@ FolderEntry lookAt(int folder, const QByteArray& name)
         entry = failed(errno);
     } else {
         entry = entryOf(st);
-        if (entry.kind == FolderEntry::RegularFile)
-            entry.identity = {quint64(st.st_dev), quint64(st.st_ino),      st.st_uid,
-                              st.st_gid,          uint(st.st_mode & 0777), true};
+        entry.identity = identityOf(st);
         if (entry.kind == FolderEntry::Link) {
             entry.ownLink = st.st_uid == ::geteuid();
             QByteArray text(PATH_MAX, Qt::Uninitialized);
@@ -90,6 +94,7 @@ std::shared_ptr<OpenedFile> keepRegularFile(int fd, FolderEntry& entry)
         return {};
     }
     entry = entryOf(st);
+    entry.identity = identityOf(st);
     if (entry.kind != FolderEntry::RegularFile) {
         ::close(fd);
         return {};
