@@ -86,6 +86,12 @@ void WriteOneSightCatalogue(const QString& folder, const QString& sight,
                     sightBytes);
 }
 
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 QByteArray Noise(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);

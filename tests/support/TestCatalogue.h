@@ -43,6 +43,16 @@ void WriteFileOrFail(const QString& path, const QByteArray& content);
 void WriteOneSightCatalogue(const QString& folder, const QString& sight,
                             const QByteArray& sightBytes);
 
+// The names, sorted, for a comparison that the order of a listing does not sway.
+inline QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// A folder's entries, hidden ones and links too, in the order of their bytes.
+QStringList FolderEntries(const QString& folder);
+
 // Bytes of every value, the same for the same seed: a sight or gunsight no fault can pass off
 // as another.
 QByteArray Noise(qsizetype size, quint32 seed);
