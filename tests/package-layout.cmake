@@ -22,7 +22,10 @@ function(fail)
 endfunction()
 
 file(REMOVE_RECURSE ${OUT})
-run(${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}/packages)
+# In the locale scripts/package gives it, whatever the test's: in the C locale CPack's archive
+# library cannot read the demo catalogue's names past ASCII.
+run(${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake
+    -B ${OUT}/packages)
 
 run(dpkg --print-architecture)
 string(STRIP "${output}" arch)
