@@ -301,10 +301,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
             return bytes;
         }
         WriteFileOrFail(target, old);
-        WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,Revi\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), Noise(size, 1944));
+        WriteOneSightCatalogue(tool, QStringLiteral("Revi"), Noise(size, 1944));
         QImage placeholder(16, 16, QImage::Format_RGB32);
         placeholder.fill(Qt::gray);
         placeholder.save(tool + QStringLiteral("/Nopic.bmp"), "BMP");

@@ -93,19 +93,6 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A folder's entries, in the order of their bytes.
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QStringList sorted(QStringList names)
-{
-    names.sort();
-    return names;
-}
-
 QString describe(const QByteArray& bytes)
 {
     return bytes == Old     ? QStringLiteral("the old gunsight")
@@ -214,7 +201,7 @@ TestNtfsInstall::Outcome TestNtfsInstall::load(const QString& sight)
 
 QStringList TestNtfsInstall::simEntries() const
 {
-    return entriesOf(sim());
+    return FolderEntries(sim());
 }
 
 void TestNtfsInstall::initTestCase()
@@ -306,7 +293,7 @@ void TestNtfsInstall::installsUnderTheNameFound()
     const Outcome outcome = load(QStringLiteral("Revi C12D"));
     QCOMPARE(outcome.said, QStringLiteral("installed"));
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(simEntries(), sorted({after, QStringLiteral("ZRV")}));
+    QCOMPARE(simEntries(), Sorted({after, QStringLiteral("ZRV")}));
     QVERIFY2(
         contents(sim() + u'/' + after) == Fresh,
         qPrintable(after + QStringLiteral(" holds ") + describe(contents(sim() + u'/' + after))));
@@ -336,7 +323,7 @@ void TestNtfsInstall::fullVolumeKeepsTheOldGunsight()
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.said.contains(QStringLiteral("No space left on device")),
              qPrintable(QStringLiteral("the probe said: ") + outcome.said));
-    QCOMPARE(simEntries(), sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QCOMPARE(simEntries(), Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(contents(sim() + QStringLiteral("/gunsight.spt")) == Old,
              qPrintable(QStringLiteral("gunsight.spt holds ") +
                         describe(contents(sim() + QStringLiteral("/gunsight.spt")))));
@@ -354,7 +341,7 @@ void TestNtfsInstall::crashLeftoverTidied()
     const Outcome outcome = load(QStringLiteral("Revi C12D"));
     QCOMPARE(outcome.said, QStringLiteral("installed"));
     QCOMPARE(simEntries(),
-             sorted({QStringLiteral("gunsight.spt"), running, QStringLiteral("ZRV")}));
+             Sorted({QStringLiteral("gunsight.spt"), running, QStringLiteral("ZRV")}));
     QVERIFY(contents(sim() + QStringLiteral("/gunsight.spt")) == Fresh);
 }
 
@@ -409,10 +396,10 @@ void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString simAfter = after_ + QStringLiteral("/European Air War");
     const QByteArray bytes = contents(simAfter + QStringLiteral("/gunsight.spt"));
-    const QStringList entries = entriesOf(simAfter);
+    const QStringList entries = FolderEntries(simAfter);
     QCOMPARE(unmount(again), QString());
     QFile::remove(copy);
-    QCOMPARE(entries, sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QCOMPARE(entries, Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(bytes == Fresh,
              qPrintable(QStringLiteral("after the cut gunsight.spt holds ") + describe(bytes)));
 }

@@ -33,11 +33,18 @@ class TestUnreadableFiles : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void reportedAsUnreadable_data();
     void reportedAsUnreadable();
     void checkerCallsItUnreadable();
     void checkerSaysWhyItCannotRead_data();
     void checkerSaysWhyItCannotRead();
+
+private:
+    // zrv-check, copied where the user nobody may run it: the build folder may lie in a folder
+    // that nobody may enter, such as a home folder of mode 0700.
+    QTemporaryDir programs_;
+    QString checker_;
 };
 
 namespace
@@ -91,6 +98,14 @@ bool setMode(const QString& path, mode_t mode)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(CheckFault)
 Q_DECLARE_METATYPE(FileRole)
+
+void TestUnreadableFiles::initTestCase()
+{
+    QVERIFY(programs_.isValid());
+    checker_ = programs_.filePath(QStringLiteral("zrv-check"));
+    QVERIFY(QFile::copy(QStringLiteral(ZRV_CHECK), checker_));
+    QVERIFY(setMode(programs_.path(), 0755) && setMode(checker_, 0755));
+}
 
 void TestUnreadableFiles::reportedAsUnreadable_data()
 {
@@ -202,10 +217,7 @@ void TestUnreadableFiles::checkerCallsItUnreadable()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString tool = root.filePath(QStringLiteral("tool"));
-    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    WriteOneSightCatalogue(tool, QStringLiteral("GM2"), "SPT GM2");
     for (const QString& folder : {root.path(), tool})
         QVERIFY(setMode(folder, 0755));
     QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0644));
@@ -285,10 +297,7 @@ void TestUnreadableFiles::checkerSaysWhyItCannotRead()
     const QString locked = root.filePath(QStringLiteral("locked"));
     const QString tool =
         (fault == CheckFault::FolderBehindLocked ? locked : root.path()) + QStringLiteral("/tool");
-    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    WriteOneSightCatalogue(tool, QStringLiteral("GM2"), "SPT GM2");
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::red);
     for (const char* name : {"/Nopic.bmp", "/Sights/GM2.bmp"})
@@ -316,11 +325,11 @@ void TestUnreadableFiles::checkerSaysWhyItCannotRead()
         if (asRoot && !BecomeNobody())
             ::_exit(125);
     });
-    check.start(QStringLiteral(ZRV_CHECK), {tool});
+    check.start(checker_, {tool});
     const bool finished = check.waitForFinished(30000);
     if (fault == CheckFault::FolderBehindLocked)
         QVERIFY(setMode(locked, 0755)); // so that it can be removed
-    QVERIFY(finished);
+    QVERIFY2(finished, qPrintable(check.errorString()));
     QVERIFY2(check.exitCode() != 125, "cannot become the user nobody");
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     const QString errors = QString::fromUtf8(check.readAllStandardError());
