@@ -56,23 +56,24 @@ std::optional<FileFailure> readAs(FileRole role, const QString& name, const QStr
     try {
         const FolderLayout folders = DeriveFolders(tool, u'/');
         const bool inSights = name.startsWith(QStringLiteral("Sights/"));
-        const QString path =
-            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path
-                     : FindCatalogueFile(folders, name, role).path;
+        // Read through what the lookup found and looked at, as the window reads it.
+        const FoundFile found =
+            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role)
+                     : FindCatalogueFile(folders, name, role);
         switch (role) {
         case FileRole::ListFile:
-            return ReadNameList(path).failure;
+            return ReadNameList(found).failure;
         case FileRole::CountryFile:
-            if (auto failure = ReadFighterList(path).failure)
+            if (auto failure = ReadFighterList(found).failure)
                 return failure;
-            FindSight(path, QStringLiteral("Spitfire"), QStringLiteral("1940"));
+            FindSight(found, QStringLiteral("Spitfire"), QStringLiteral("1940"));
             return std::nullopt;
         case FileRole::Placeholder:
         case FileRole::Preview:
-            ReadPreviewPicture(path, role);
+            ReadPreviewPicture(found, role);
             return std::nullopt;
         case FileRole::Sight:
-            InstallGunsight(path, scratch + QStringLiteral("/gunsight.spt"));
+            InstallGunsight(found, scratch + QStringLiteral("/gunsight.spt"));
             return std::nullopt;
         case FileRole::InstalledGunsight:
             break;

@@ -11,6 +11,17 @@
 // the system resolves what lies below it when each entry is looked at or opened. What cannot
 // be swapped is the file that is read: it is opened first, and its handle is looked at.
 
+// The one door to OpenedFile's constructor: only a handle this file's code asked about, and
+// found to be a disk file and no folder, becomes one.
+class OpenedFileMaker
+{
+public:
+    static std::shared_ptr<OpenedFile> make(int descriptor)
+    {
+        return std::shared_ptr<OpenedFile>(new OpenedFile(descriptor));
+    }
+};
+
 namespace
 {
 
@@ -83,7 +94,7 @@ std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry)
         const int descriptor = _open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
         if (descriptor >= 0) {
             entry = {FolderEntry::RegularFile, {}};
-            return std::make_shared<OpenedFile>(descriptor);
+            return OpenedFileMaker::make(descriptor);
         }
         entry = {FolderEntry::Refused, qt_error_string(errno)};
     }
@@ -98,14 +109,21 @@ OpenedFile::~OpenedFile()
     _close(descriptor_);
 }
 
-int OpenedFile::duplicate() const
+bool OpenedFile::openInto(QFile& file, QIODevice::OpenMode mode, QString& reason) const
 {
     const int descriptor = _dup(descriptor_);
-    if (descriptor >= 0 && _lseeki64(descriptor, 0, SEEK_SET) != 0) {
-        _close(descriptor);
-        return -1;
+    if (descriptor < 0 || _lseeki64(descriptor, 0, SEEK_SET) != 0) {
+        reason = qt_error_string(errno);
+        if (descriptor >= 0)
+            _close(descriptor);
+        return false;
     }
-    return descriptor;
+    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        _close(descriptor); // not taken: still this function's
+        return false;
+    }
+    return true;
 }
 
 OpenFolder::OpenFolder() = default;
@@ -198,7 +216,7 @@ std::optional<QStringList> OpenFolder::names(QString& reason) const
     return names;
 }
 
-std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry)
+std::shared_ptr<OpenedFile> OpenGivenFile(const QString& path, FolderEntry& entry)
 {
     return openRegular(path, entry);
 }
