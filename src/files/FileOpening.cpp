@@ -37,7 +37,6 @@ void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODev
             RefuseEntry(entry, role, source.path());
     }
     // A descriptor of the file's own, so that every reader reads it from the start.
-    file.setFileName(source.path());
     QString reason;
     if (!opened->openInto(file, mode, reason))
         Refuse(role, source.path(), reason);

@@ -41,8 +41,8 @@ public:
 
 // Opens `file` for reading from the start, on the descriptor the lookup opened, or on the given
 // path, looked at first and opened only if it is a regular file (OpenGivenFile).
-// `file` keeps the path as its name, for messages. Throws FileFailure, FileNotFound only when
-// there is no such file.
+// Opened on a descriptor, `file` has no name (Qt clears it): messages name `source.path()`.
+// Throws FileFailure, FileNotFound only when there is no such file.
 void OpenForReading(QFile& file, const FileToRead& source, FileRole role,
                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
