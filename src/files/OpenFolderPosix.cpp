@@ -126,7 +126,9 @@ std::shared_ptr<OpenedFile> keepRegularFile(int looked, FolderEntry& entry)
     const int error = errno;
     ::close(looked);
     if (fd < 0) {
-        // The file was there when looked at: no answer of this open means that it is not.
+        // The file was there when it was looked at, and the look holds it: "no such file" from
+        // this open can only mean that /proc is missing. Any other refusal is the system's own
+        // (no read permission).
         entry = {FolderEntry::Refused,
                  error == ENOENT ? QStringLiteral("the system's /proc, through which the file "
                                                   "looked at is opened, is not mounted")
