@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // A file is looked at before anything opens it, and only a regular file is opened, through that
@@ -41,7 +44,7 @@ private slots:
 
 namespace
 {
-enum class Special { NullDevice, Ptmx, Fifo, RegularFile };
+enum class Special { NullDevice, Ptmx, Fifo, Socket, RegularFile };
 enum class Road { Checker, InstallProbe };
 } // namespace
 Q_DECLARE_METATYPE(Special)
@@ -66,6 +69,21 @@ QString make(Special special, const QString& path, const QByteArray& content)
     case Special::Fifo:
         made = ::mkfifo(native.constData(), 0666);
         break;
+    case Special::Socket: {
+        // A socket's file stays when its socket is closed.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof address.sun_path)
+            return QStringLiteral("the path is too long for a socket");
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        made = fd < 0 ? -1 : ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = error;
+        break;
+    }
     case Special::RegularFile:
         WriteFileOrFail(path, content);
         break;
@@ -76,7 +94,14 @@ QString make(Special special, const QString& path, const QByteArray& content)
 // What a reader is told of `special`, as it ends "it is %1, not a regular file".
 QString whatItIs(Special special)
 {
-    return special == Special::Fifo ? QStringLiteral("a FIFO") : QStringLiteral("a device");
+    switch (special) {
+    case Special::Fifo:
+        return QStringLiteral("a FIFO");
+    case Special::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("a device");
+    }
 }
 
 // Whether the filesystem of `folder` takes device nodes for devices (no "nodev" mount).
@@ -175,6 +200,7 @@ void TestFileOpening::specialFileNeverOpened_data()
         {Special::NullDevice, "a device (c 1 3)"},
         {Special::Ptmx, "a ptmx device (c 5 2)"},
         {Special::Fifo, "a FIFO"},
+        {Special::Socket, "a socket"},
         {Special::RegularFile, "a regular file, as a control"},
     };
     for (const auto& [special, what] : specials) {
@@ -195,7 +221,7 @@ void TestFileOpening::specialFileNeverOpened()
     QFETCH(QString, name);
     QFETCH(Road, road);
     QFETCH(QString, said);
-    if (special != Special::Fifo && special != Special::RegularFile && ::geteuid() != 0)
+    if ((special == Special::NullDevice || special == Special::Ptmx) && ::geteuid() != 0)
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("device nodes are made by root alone"));
     TestCatalogue catalogue;
     if (!allowsDevices(catalogue.dataFolder()))
@@ -246,6 +272,8 @@ void TestFileOpening::entryOfASpecialFile_data()
     // such file.
     QTest::newRow("a ptmx device (c 5 2)") << Special::Ptmx << int(FolderEntry::Other);
     QTest::newRow("a FIFO") << Special::Fifo << int(FolderEntry::Other);
+    // Opened, a socket's file answers that there is no such device.
+    QTest::newRow("a socket") << Special::Socket << int(FolderEntry::Other);
     QTest::newRow("a regular file, as a control")
         << Special::RegularFile << int(FolderEntry::RegularFile);
 }
@@ -255,7 +283,7 @@ void TestFileOpening::entryOfASpecialFile()
 {
     QFETCH(Special, special);
     QFETCH(int, kind);
-    if (special != Special::Fifo && special != Special::RegularFile && ::geteuid() != 0)
+    if ((special == Special::NullDevice || special == Special::Ptmx) && ::geteuid() != 0)
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("device nodes are made by root alone"));
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());

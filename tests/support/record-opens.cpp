@@ -65,7 +65,9 @@ void record(int folder, const char* name, int flags)
 // The mode an open is given only when it may make a file.
 mode_t modeOf(int flags, va_list& arguments)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    // O_TMPFILE holds O_DIRECTORY's bit, which alone takes no mode.
+    const bool makes = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    return makes ? mode_t(va_arg(arguments, int)) : 0;
 }
 
 template <typename Function> Function next(const char* name)
