@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FileOpening.h"
@@ -5,6 +6,7 @@
 #include "OpenFolder.h"
 #include "TestCatalogue.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -35,6 +39,8 @@ private slots:
     void entryOfASpecialFile_data();
     void entryOfASpecialFile();
     void regularFileKeepsItsLook();
+    void withoutProcNothingIsMissing_data();
+    void withoutProcNothingIsMissing();
     void givenPathIsLookedAtFirst_data();
     void givenPathIsLookedAtFirst();
     void caseTwinFoldersListedApart_data();
@@ -353,6 +359,75 @@ void TestFileOpening::regularFileKeepsItsLook()
     QFile again;
     QVERIFY2(file->openInto(again, QIODevice::ReadOnly, reason), qPrintable(reason));
     QCOMPARE(again.readAll(), QByteArray("the sight"));
+}
+
+void TestFileOpening::withoutProcNothingIsMissing_data()
+{
+    QTest::addColumn<bool>("procMounted");
+    QTest::newRow("/proc mounted, as a control") << true;
+    QTest::newRow("/proc covered by an empty folder") << false;
+}
+
+// A file is opened through its look by the system's /proc: where /proc is not there (a chroot,
+// a container), the file that is there cannot be read, and is never called missing. Played in a
+// mount namespace of its own, where an empty tmpfs covers /proc.
+void TestFileOpening::withoutProcNothingIsMissing()
+{
+    QFETCH(bool, procMounted);
+    if (::geteuid() != 0)
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("a mount namespace is entered by root alone here"));
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.filePath(QStringLiteral("gm2.spt"));
+    WriteFileOrFail(path, "the sight");
+    const ChildOutcome child = RunInChild([&] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            (!procMounted && ::mount("zrv-no-proc", "/proc", "tmpfs", 0, "mode=0755") != 0)) {
+            out << QStringLiteral("no mount namespace with /proc covered: ") +
+                       qt_error_string(errno);
+            return bytes;
+        }
+        FolderEntry opened;
+        const OpenFolder folder = OpenFolder::atPath(scratch.path(), opened);
+        FolderEntry entry;
+        const bool kept = bool(folder.file(QStringLiteral("gm2.spt"), entry));
+        QString reason;
+        QByteArray read;
+        try {
+            RegularFile file;
+            OpenForReading(file, FileToRead::givenPath(path), FileRole::Sight);
+            read = file.readAll();
+        } catch (const FileFailure& failure) {
+            reason = failure.reason() +
+                     (failure.isFileNotFound() ? QStringLiteral(" (missing)") : QString());
+        }
+        out << QString() << kept << int(entry.kind) << reason << read;
+        return bytes;
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QDataStream in(child.output);
+    QString problem;
+    bool kept = false;
+    int kind = -1;
+    QString reason;
+    QByteArray read;
+    in >> problem >> kept >> kind >> reason >> read;
+    if (!problem.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    if (procMounted) {
+        QVERIFY(kept);
+        QCOMPARE(kind, int(FolderEntry::RegularFile));
+        QCOMPARE(reason, QString());
+        QCOMPARE(read, QByteArray("the sight"));
+        return;
+    }
+    QVERIFY(!kept);
+    QCOMPARE(kind, int(FolderEntry::Refused));
+    QCOMPARE(reason, QStringLiteral("the file cannot be read (the system's /proc, through which "
+                                    "the file looked at is opened, is not mounted)"));
 }
 
 void TestFileOpening::givenPathIsLookedAtFirst_data()
