@@ -122,7 +122,7 @@ void FieldByField(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state) {
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         qsizetype characters = 0;
         while (!reader.AtEnd())
             characters += reader.ReadField().size();
@@ -135,7 +135,7 @@ void NameListRead(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadNameList(path));
+        benchmark::DoNotOptimize(ReadNameList(FileToRead::givenPath(path)));
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
@@ -143,7 +143,7 @@ void FighterListRead(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadFighterList(path));
+        benchmark::DoNotOptimize(ReadFighterList(FileToRead::givenPath(path)));
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
@@ -151,7 +151,8 @@ void SightOnLastRecord(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state) {
-        const auto sight = FindSight(path, QStringLiteral("Last Fighter"), QStringLiteral("1945"));
+        const auto sight = FindSight(FileToRead::givenPath(path), QStringLiteral("Last Fighter"),
+                                     QStringLiteral("1945"));
         if (!sight)
             state.SkipWithError("no match on the last record");
         benchmark::DoNotOptimize(sight);
@@ -314,7 +315,8 @@ void pick(benchmark::State& state, bool found, bool otherCase)
     for (auto _ : state) {
         if (!found) {
             const std::optional<QString> sight =
-                FindSight(folders.countryFile(country), fighter, QStringLiteral("1940"));
+                FindSight(FileToRead::givenPath(folders.countryFile(country)), fighter,
+                          QStringLiteral("1940"));
             open(folders.sightPicture(*sight));
             open(folders.sightFile(*sight));
             benchmark::DoNotOptimize(QFileInfo::exists(folders.gunsightTarget()));
@@ -426,7 +428,7 @@ void printStreamingMemory()
 {
     for (std::int64_t size : {Sizes[1], Sizes[3]}) {
         const QString path = countryFile(size);
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         while (!reader.AtEnd())
             benchmark::DoNotOptimize(reader.ReadField());
         std::printf("peak resident memory after reading %4lld MB field by field: %ld kB\n",

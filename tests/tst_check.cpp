@@ -638,12 +638,12 @@ void TestCheck::picturesAsTheWindowReadsThem()
 
     PictureState window = PictureState::Readable;
     try {
-        ReadPreviewPicture(path, FileRole::Preview);
+        ReadPreviewPicture(FileToRead::givenPath(path), FileRole::Preview);
     } catch (const FileFailure& failure) {
         window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
     }
     QCOMPARE(window, shown);
-    QCOMPARE(CheckPicture(path), shown);
+    QCOMPARE(CheckPicture(FileToRead::givenPath(path)), shown);
 }
 
 void TestCheck::repeatedFindingsAreCountedNotKept()

@@ -76,7 +76,7 @@ void TestCountryFile::listsFighters()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
-    const FighterList list = ReadFighterList(fixture(content));
+    const FighterList list = ReadFighterList(FileToRead::givenPath(fixture(content)));
     QTEST(list.fighters, "fighters");
     QCOMPARE(list.failure ? int(list.failure->code()) : 0, failure);
 }
@@ -118,7 +118,8 @@ void TestCountryFile::findsSight()
     QFETCH(QString, fighter);
     QFETCH(QString, year);
     QFETCH(QString, sight);
-    const std::optional<QString> found = FindSight(fixture(content), fighter, year);
+    const std::optional<QString> found =
+        FindSight(FileToRead::givenPath(fixture(content)), fighter, year);
     QCOMPARE(found.has_value(), !sight.isNull());
     if (found)
         QCOMPARE(*found, sight);
@@ -139,7 +140,7 @@ void TestCountryFile::findSightPassesFailuresOn()
     const QString path =
         content.isNull() ? dir_->filePath(QStringLiteral("missing.txt")) : fixture(content);
     try {
-        FindSight(path, QStringLiteral("B"), QStringLiteral("1941"));
+        FindSight(FileToRead::givenPath(path), QStringLiteral("B"), QStringLiteral("1941"));
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QTEST(int(failure.code()), "code");

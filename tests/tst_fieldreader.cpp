@@ -101,7 +101,7 @@ void TestFieldReader::readsFields()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
-    const NameList list = ReadNameList(fixture(content));
+    const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
     QTEST(list.entries, "fields");
     QCOMPARE(list.failure ? int(list.failure->code()) : 0, failure);
 }
@@ -134,7 +134,7 @@ void TestFieldReader::decodes_data()
 void TestFieldReader::decodes()
 {
     QFETCH(QByteArray, content);
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     QTEST(reader.ReadField(), "expected");
 }
 
@@ -231,7 +231,7 @@ void TestFieldReader::judgesUtf8ByRfc3629()
     QCOMPARE(model::IsUtf8(sequence), utf8);
     for (const QByteArray& content : {"\xC3\xA9," + sequence, "\xC3\xA9,\"" + sequence + "\"\r\n",
                                       "\xC3\xA9,x" + sequence + ",y"}) {
-        FieldReader reader(fixture(content), FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
         QCOMPARE(reader.ReadField(), utf8 ? QStringLiteral("é") : QStringLiteral("Ã©"));
         QCOMPARE(reader.decodesUtf8(), utf8);
         const QString second = reader.ReadField();
@@ -250,7 +250,7 @@ void TestFieldReader::judgesTheEncodingFromTheWholeFile()
     const qsizetype size = FieldReader::BufferSize;
     for (qsizetype distance : {size - 4, size - 3, size, 3 * size + 1, qsizetype(300000)}) {
         const QByteArray content = "\xC3\xA9," + QByteArray(distance, 'a') + ",\xE9\r\n";
-        FieldReader reader(fixture(content), FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
         QCOMPARE(reader.ReadField(), QStringLiteral("Ã©"));
         QVERIFY(!reader.decodesUtf8());
         QCOMPARE(reader.ReadField(), QString(distance, u'a'));
@@ -258,7 +258,8 @@ void TestFieldReader::judgesTheEncodingFromTheWholeFile()
         QVERIFY(reader.AtEnd());
 
         // The same file in UTF-8 throughout, its mark at the start.
-        FieldReader utf8(fixture("\xEF\xBB\xBF\xC3\xA9," + QByteArray(distance, 'a') + ",\xC3\xA9"),
+        FieldReader utf8(FileToRead::givenPath(fixture("\xEF\xBB\xBF\xC3\xA9," +
+                                                       QByteArray(distance, 'a') + ",\xC3\xA9")),
                          FileRole::CountryFile);
         QCOMPARE(utf8.ReadField(), QStringLiteral("é"));
         QVERIFY(utf8.decodesUtf8());
@@ -283,7 +284,7 @@ void TestFieldReader::findsBytesOutsideAsciiAnywhereInAField()
             }
         }
         expected << QString(); // the comma at the end promises one more
-        const NameList list = ReadNameList(fixture(content));
+        const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
         QVERIFY(!list.failure);
         QCOMPARE(list.entries, expected);
     }
@@ -306,7 +307,7 @@ void TestFieldReader::failsToOpen()
     const QString path = dir_->filePath(name);
     if (isDirectory)
         QVERIFY(QDir().mkdir(path));
-    const NameList list = ReadNameList(path);
+    const NameList list = ReadNameList(FileToRead::givenPath(path));
     QVERIFY(list.entries.isEmpty());
     QVERIFY(list.failure);
     QTEST(list.failure->code(), "code");
@@ -332,7 +333,7 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
         content += QByteArray(size - 3 - pad, ' ') + "ab\r\n";
         expected << QStringLiteral("ab");
     }
-    const NameList list = ReadNameList(fixture(content));
+    const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
     QVERIFY(!list.failure);
     QCOMPARE(list.entries.size(), expected.size());
     QCOMPARE(list.entries, expected);
@@ -340,7 +341,8 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
 
 void TestFieldReader::readsRecordsFieldByField()
 {
-    FieldReader reader(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n"), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n")),
+                       FileRole::CountryFile);
     QVERIFY(!reader.AtEnd());
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
@@ -350,7 +352,8 @@ void TestFieldReader::readsRecordsFieldByField()
 
 void TestFieldReader::failsPastTheEnd()
 {
-    FieldReader reader(fixture("Spitfire I,1940\r\n"), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture("Spitfire I,1940\r\n")),
+                       FileRole::CountryFile);
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
     try {
@@ -407,7 +410,7 @@ void TestFieldReader::placesFields()
 {
     QFETCH(QByteArray, content);
     QFETCH(QList<qint64>, lineEnds);
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QTEST(places, "places");
     const FieldReader::LineEnds& ends = reader.lineEnds();
@@ -427,7 +430,7 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
                  << QStringLiteral("%1:%2").arg(line).arg(length + 2);
         line += 2;
     }
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QCOMPARE(places, expected);
     QCOMPARE(reader.lineEnds().crlf, 10);
@@ -454,7 +457,7 @@ void TestFieldReader::findsEachSeparatorWhereverItFalls()
                << QStringLiteral("%1:%2").arg(line + 4).arg(length + 3);
         line += 5;
     }
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     QStringList read;
     const QStringList readPlaces = ReadPlaces(reader, &read);
     QCOMPARE(read, fields);
@@ -476,7 +479,7 @@ void TestFieldReader::tellsTextAfterAQuoteClosingAtABuffersEnd()
             for (const QByteArray& end : {QByteArray(","), QByteArray("\r\n"), QByteArray()}) {
                 const QByteArray content =
                     '"' + value + '"' + after + end + (end.isEmpty() ? "" : "z");
-                FieldReader reader(fixture(content), FileRole::CountryFile);
+                FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
                 QCOMPARE(reader.ReadField(), QString::fromLatin1(value));
                 QVERIFY2(reader.fieldHadTextAfterQuote() == !after.isEmpty(),
                          qPrintable(QStringLiteral("quote at %1, then \"%2\"")

@@ -106,12 +106,12 @@ void TestGunsightInstall::copiesByteForByte()
     if (targetExists)
         WriteFileOrFail(target_, OldGunsight + Noise(100000, 1940));
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     QCOMPARE(read(target_), content);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 
     // Again, and the result is the same.
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     QCOMPARE(read(target_), content);
 }
 
@@ -119,7 +119,7 @@ void TestGunsightInstall::missingSourceChangesNothing()
 {
     WriteFileOrFail(target_, OldGunsight);
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::FileNotFound);
@@ -156,7 +156,7 @@ void TestGunsightInstall::unfitSourceChangesNothing()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source_));
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QVERIFY(!failure.isFileNotFound());
@@ -196,7 +196,7 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
         return room;
     };
     try {
-        InstallGunsight(source_, target_, faulty);
+        InstallGunsight(FileToRead::givenPath(source_), target_, faulty);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::DeviceIOError);
@@ -217,7 +217,7 @@ void TestGunsightInstall::shortWritesAreRetried()
         ++calls;
         return device.write(chunk.data(), qMin<qint64>(chunk.size(), 1000));
     };
-    InstallGunsight(source_, target_, trickle);
+    InstallGunsight(FileToRead::givenPath(source_), target_, trickle);
     QCOMPARE(read(target_), content);
     QVERIFY(calls >= content.size() / 1000);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
@@ -235,7 +235,7 @@ void TestGunsightInstall::wrongBytesReadBackKeepTheOldTarget()
         return device.write(changed);
     };
     try {
-        InstallGunsight(source_, target_, garbling);
+        InstallGunsight(FileToRead::givenPath(source_), target_, garbling);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::DeviceIOError);
@@ -253,7 +253,7 @@ void TestGunsightInstall::folderInTheWayChangesNothing()
     QVERIFY(QDir().mkdir(target_));
     WriteFileOrFail(target_ + QStringLiteral("/inside"), "kept");
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::PathFileAccessError);
@@ -275,7 +275,7 @@ void TestGunsightInstall::writeProtectedTargetIsRespected()
         if (asRoot && !BecomeNobody())
             return QByteArray("this child cannot become the user nobody");
         try {
-            InstallGunsight(source_, target_);
+            InstallGunsight(FileToRead::givenPath(source_), target_);
             return QByteArray("installed");
         } catch (const FileFailure& failure) {
             return QByteArray::number(int(failure.code()));
@@ -320,7 +320,7 @@ void TestGunsightInstall::keepsOwnerGroupAndMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     struct stat after {
     };
     QCOMPARE(::stat(QFile::encodeName(target_).constData(), &after), 0);
@@ -351,7 +351,7 @@ void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
     QVERIFY(lock >= 0);
     QCOMPARE(::flock(lock, LOCK_EX), 0);
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     ::close(lock);
     QCOMPARE(read(target_), QByteArray("sight"));
     QStringList kept = QStringList{"gunsight.spt", "tool", held, link, running} + others;

@@ -184,7 +184,7 @@ Result installWithLittleRoom(Fault fault, qint64 room, const QString& sight, con
         }
     }
     try {
-        InstallGunsight(sight, target);
+        InstallGunsight(FileToRead::givenPath(sight), target);
         r.installed = true;
     } catch (const FileFailure& failure) {
         r.report = FatalReportText(failure);

@@ -106,7 +106,8 @@ void TestPowerCut::initTestCase()
     WriteFileOrFail(sight, Noise(BigSightSize, 1945));
     QElapsedTimer timer;
     timer.start();
-    InstallGunsight(sight, live_ + QLatin1Char('/') + SimName + QStringLiteral("/gunsight.spt"));
+    InstallGunsight(FileToRead::givenPath(sight),
+                    live_ + QLatin1Char('/') + SimName + QStringLiteral("/gunsight.spt"));
     installMicroseconds_ = timer.nsecsElapsed() / 1000;
 }
 
@@ -169,7 +170,7 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
         };
         int status = 1;
         try {
-            if (InstallGunsight(sight, target, stopping).isEmpty()) {
+            if (InstallGunsight(FileToRead::givenPath(sight), target, stopping).isEmpty()) {
                 status = 0;
                 if (cutAt == AtSuccess)
                     ::raise(SIGSTOP);
@@ -238,7 +239,7 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
     if (child == 0) {
         int status = 1;
         try {
-            status = InstallGunsight(sight, target).isEmpty() ? 0 : 1;
+            status = InstallGunsight(FileToRead::givenPath(sight), target).isEmpty() ? 0 : 1;
         } catch (const FileFailure&) {
         }
         ::_exit(status);

@@ -478,7 +478,7 @@ void TestSharedFolders::newFileLockedFromItsFirstMoment()
         ++checked;
         return target.write(chunk.data(), chunk.size());
     };
-    InstallGunsight(sight, catalogue_->gunsightTarget(), probing);
+    InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget(), probing);
     QVERIFY(checked > 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
@@ -501,7 +501,7 @@ void TestSharedFolders::gunsightChangedMeanwhileIsPutBack()
     };
     QString reason;
     try {
-        InstallGunsight(sight, catalogue_->gunsightTarget(), swapping);
+        InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget(), swapping);
     } catch (const FileFailure& failure) {
         reason = failure.reason();
     }
@@ -527,7 +527,7 @@ void TestSharedFolders::refusedRenameGivesTheSystemsReason()
         if (!BecomeNobody())
             return QByteArray("cannot become nobody");
         try {
-            InstallGunsight(sight, catalogue_->gunsightTarget());
+            InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget());
             return QByteArray("installed");
         } catch (const FileFailure& failure) {
             return failure.reason().toUtf8();

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "CountryFile.h"
 #include "FatalReport.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FileLookup.h"
 #include "FolderLayout.h"
@@ -21,6 +22,8 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // A file that is there but cannot be opened is unreadable, for the system's reason, and never
@@ -28,7 +31,8 @@
 // which the window tells apart ("Country file not found!"). Real faults: no read permission,
 // a folder on the way that may not be searched (the file is then hidden, not missing), with
 // the finding and reading done as the user "nobody" when the test runs as root (root reads
-// any file), and a folder standing where the file should be.
+// any file), and a folder, a device node (a ptmx one among them) or a FIFO standing where the
+// file should be: what is no regular file is said to be what it is, never missing.
 class TestUnreadableFiles : public QObject
 {
     Q_OBJECT
@@ -49,7 +53,15 @@ private:
 
 namespace
 {
-enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
+enum class Fault {
+    NoReadPermission,
+    FolderInItsPlace,
+    FolderNotSearchable,
+    DeviceInItsPlace, // c 1 3, as a pack unpacked by root may hold
+    PtmxInItsPlace,   // c 5 2, whose open finds no "pts" beside it and says there is no file
+    FifoInItsPlace,
+    NoFile
+};
 
 // What zrv-check is run on, as a player or author other than root: a picture it may not read,
 // a catalogue folder behind one it may not search, and a picture it reads that is none.
@@ -63,23 +75,24 @@ std::optional<FileFailure> readAs(FileRole role, const QString& name, const QStr
     try {
         const FolderLayout folders = DeriveFolders(tool, u'/');
         const bool inSights = name.startsWith(QStringLiteral("Sights/"));
-        const QString path =
-            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path
-                     : FindCatalogueFile(folders, name, role).path;
+        // Read through what the lookup found and looked at, as the window reads it.
+        const FoundFile found =
+            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role)
+                     : FindCatalogueFile(folders, name, role);
         switch (role) {
         case FileRole::ListFile:
-            return ReadNameList(path).failure;
+            return ReadNameList(found).failure;
         case FileRole::CountryFile:
-            if (auto failure = ReadFighterList(path).failure)
+            if (auto failure = ReadFighterList(found).failure)
                 return failure;
-            FindSight(path, QStringLiteral("Spitfire"), QStringLiteral("1940"));
+            FindSight(found, QStringLiteral("Spitfire"), QStringLiteral("1940"));
             return std::nullopt;
         case FileRole::Placeholder:
         case FileRole::Preview:
-            ReadPreviewPicture(path, role);
+            ReadPreviewPicture(found, role);
             return std::nullopt;
         case FileRole::Sight:
-            InstallGunsight(path, scratch + QStringLiteral("/gunsight.spt"));
+            InstallGunsight(found, scratch + QStringLiteral("/gunsight.spt"));
             return std::nullopt;
         case FileRole::InstalledGunsight:
             break;
@@ -124,6 +137,9 @@ void TestUnreadableFiles::reportedAsUnreadable_data()
         {Fault::NoReadPermission, "no read permission"},
         {Fault::FolderInItsPlace, "a folder in its place"},
         {Fault::FolderNotSearchable, "a folder on the way without search permission"},
+        {Fault::DeviceInItsPlace, "a device node in its place"},
+        {Fault::PtmxInItsPlace, "a ptmx node in its place"},
+        {Fault::FifoInItsPlace, "a FIFO in its place"},
         {Fault::NoFile, "no file, as a control"},
     };
     for (const auto& [role, name, what] : files)
@@ -158,6 +174,22 @@ void TestUnreadableFiles::reportedAsUnreadable()
         // Its name can be listed, but nothing in it can be looked at.
         WriteFileOrFail(path, "Spitfire,1940,GM2\r\n");
         QVERIFY(setMode(QFileInfo(path).absolutePath(), 0644));
+        break;
+    case Fault::DeviceInItsPlace:
+    case Fault::PtmxInItsPlace: {
+        if (::geteuid() != 0)
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("device nodes are made by root alone"));
+        struct statvfs mounted {
+        };
+        if (::statvfs(QFile::encodeName(tool).constData(), &mounted) != 0 ||
+            (mounted.f_flag & ST_NODEV))
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the scratch folder does not allow devices"));
+        const dev_t device = fault == Fault::DeviceInItsPlace ? makedev(1, 3) : makedev(5, 2);
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, device), 0);
+        break;
+    }
+    case Fault::FifoInItsPlace:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         break;
     case Fault::NoFile:
         break;
@@ -203,9 +235,21 @@ void TestUnreadableFiles::reportedAsUnreadable()
     QVERIFY2(!report.contains(QStringLiteral("does not exist")) &&
                  !report.contains(QStringLiteral("missing")),
              qPrintable(report));
-    const QString because = fault == Fault::FolderInItsPlace
-                                ? QStringLiteral("cannot be read (a folder stands in its place)")
-                                : QStringLiteral("cannot be read (Permission denied)");
+    QString because = QStringLiteral("cannot be read (Permission denied)");
+    switch (fault) {
+    case Fault::FolderInItsPlace:
+        because = QStringLiteral("cannot be read (a folder stands in its place)");
+        break;
+    case Fault::DeviceInItsPlace:
+    case Fault::PtmxInItsPlace:
+        because = QStringLiteral("cannot be read (it is a device, not a regular file)");
+        break;
+    case Fault::FifoInItsPlace:
+        because = QStringLiteral("cannot be read (it is a FIFO, not a regular file)");
+        break;
+    default:
+        break;
+    }
     QVERIFY2(reason.contains(because), qPrintable(reason));
 }
 

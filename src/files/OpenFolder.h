@@ -1,27 +1,32 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
 
-// A file opened for reading, known to be a regular file: the look that told so was made on
-// this very descriptor, after it was opened, so nothing swapped in by name since can be read
-// through it. Closed when the last copy goes.
+// A file opened for reading, known to be a regular file: it was looked at before it was
+// opened, through a descriptor that reads nothing, and opened only then, through that very look,
+// so nothing swapped in by name since can be read through it. Made only by the code that made
+// that look (OpenedFileMaker, in each system's source), so that the type keeps the promise.
+// Closed when the last copy goes.
 class OpenedFile
 {
 public:
-    explicit OpenedFile(int descriptor) : descriptor_(descriptor) {}
     ~OpenedFile();
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
 
-    // A descriptor of its own for a QFile to own (QFile::open(int, ..., AutoCloseHandle)),
-    // reading from the start; -1 with errno set when the system gives none.
-    int duplicate() const;
+    // Opens `file` on a descriptor of its own, reading from the start, which `file` then owns
+    // and closes; false with the reason when the system gives none or `file` takes none.
+    bool openInto(QFile& file, QIODevice::OpenMode mode, QString& reason) const;
 
 private:
+    explicit OpenedFile(int descriptor) : descriptor_(descriptor) {}
+    friend class OpenedFileMaker;
+
     int descriptor_;
 };
 
@@ -86,8 +91,10 @@ public:
     OpenFolder followed(const QString& path, FolderEntry& entry) const;
     // The folder above this one.
     OpenFolder parent(FolderEntry& entry) const;
-    // The entry `name` opened for reading if it is a regular file, without waiting for a
-    // writer (a FIFO) and without following a link; else null, and `entry` says what it is.
+    // The entry `name` opened for reading if it is a regular file, without following a link;
+    // else null, and `entry` says what it is. It is looked at first without being opened for
+    // reading, so that a FIFO, a device or a socket is never opened (the open of some devices
+    // acts by itself), and the regular file is then opened through that look, without waiting.
     std::shared_ptr<OpenedFile> file(const QString& name, FolderEntry& entry) const;
     // The name the entry `name` has in the folder: where the system itself ignores letter case
     // (Windows), it opens "GUNSIGHT.SPT" when asked for "gunsight.spt".
@@ -104,10 +111,11 @@ private:
     int descriptor_ = -1;
 };
 
-// Opens the file at `path` for reading, following links (a path given to the program, not one
-// a catalogue names), without waiting for a writer; null when it is no regular file, and
-// `entry` says what it is.
-std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry);
+// Opens the file at `path` for reading, following links, as any other file is opened: looked at
+// first, and opened only if it is a regular file; null otherwise, and `entry` says what it is.
+// For a path given to the program or a test, never one a catalogue names: it keeps none of the
+// lookup's rules on links, NULs and "..". FileToRead::givenPath is its one door.
+std::shared_ptr<OpenedFile> OpenGivenFile(const QString& path, FolderEntry& entry);
 
 // Whether some file name of this system could hold `c`: on POSIX anything but NUL, on Windows
 // no control character and none of < > : " | ? *.

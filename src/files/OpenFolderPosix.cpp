@@ -11,6 +11,17 @@
 #include <unistd.h>
 #include <utility>
 
+// The one door to OpenedFile's constructor: only a descriptor this file's code looked at, and
+// found to be a regular file, becomes one.
+class OpenedFileMaker
+{
+public:
+    static std::shared_ptr<OpenedFile> make(int descriptor)
+    {
+        return std::shared_ptr<OpenedFile>(new OpenedFile(descriptor));
+    }
+};
+
 namespace
 {
 
@@ -78,34 +89,66 @@ FolderEntry lookAt(int folder, const QByteArray& name)
     return entry;
 }
 
-// Opened without waiting for a writer, then looked at through the descriptor itself: only a
-// regular file is kept, and then read as any file is (blocking).
-std::shared_ptr<OpenedFile> keepRegularFile(int fd, FolderEntry& entry)
+// Opens the file that `looked` (O_PATH) is, for reading, through the look itself: the system's
+// link /proc/self/fd/N leads to that very file, whatever its name stands for meanwhile, and is
+// opened with the file's own permissions checked. Without waiting: the file is known to be
+// regular, but a lease another process holds on it could still make an open wait.
+int reopened(int looked)
 {
-    if (fd < 0) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(looked);
+    return ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Looks at `looked`, a descriptor opened with O_PATH that reads nothing, and only when it is a
+// regular file opens that file for reading through it and keeps it: a FIFO, a device or a
+// socket is never opened (opening some devices acts by itself; opening a FIFO waits), and what
+// is read is what was looked at. Takes `looked` and closes it.
+std::shared_ptr<OpenedFile> keepRegularFile(int looked, FolderEntry& entry)
+{
+    if (looked < 0) {
         entry = failed(errno);
         return {};
     }
     struct stat st {
     };
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(looked, &st) != 0) {
         entry = failed(errno);
-        ::close(fd);
+        ::close(looked);
         return {};
     }
     entry = entryOf(st);
     entry.identity = identityOf(st);
     if (entry.kind != FolderEntry::RegularFile) {
-        ::close(fd);
+        ::close(looked);
         return {};
     }
+    const int fd = reopened(looked);
+    const int error = errno;
+    ::close(looked);
+    if (fd < 0) {
+        // The file was there when it was looked at, and the look holds it: "no such file" from
+        // this open can only mean that /proc is missing. Any other refusal is the system's own
+        // (no read permission).
+        entry = {FolderEntry::Refused,
+                 error == ENOENT ? QStringLiteral("the system's /proc, through which the file "
+                                                  "looked at is opened, is not mounted")
+                                 : qt_error_string(error)};
+        return {};
+    }
+    struct stat opened {
+    };
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &opened) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         entry = {FolderEntry::Refused, qt_error_string(errno)};
         ::close(fd);
         return {};
     }
-    return std::make_shared<OpenedFile>(fd);
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        entry = {FolderEntry::Refused, QStringLiteral("it changed while it was opened")};
+        ::close(fd);
+        return {};
+    }
+    return OpenedFileMaker::make(fd);
 }
 
 } // namespace
@@ -115,16 +158,21 @@ OpenedFile::~OpenedFile()
     ::close(descriptor_);
 }
 
-int OpenedFile::duplicate() const
+bool OpenedFile::openInto(QFile& file, QIODevice::OpenMode mode, QString& reason) const
 {
     const int fd = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        reason = qt_error_string(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
     }
-    return fd;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd); // not taken: still this function's
+        return false;
+    }
+    return true;
 }
 
 OpenFolder::OpenFolder() = default;
@@ -221,15 +269,20 @@ OpenFolder OpenFolder::parent(FolderEntry& entry) const
 std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const
 {
     const QByteArray native = QFile::encodeName(name);
-    const int fd =
-        ::openat(descriptor_, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP) {
+    // O_PATH opens nothing for reading: no device acts, no FIFO waits; with O_NOFOLLOW a link
+    // is looked at as itself.
+    const int looked = ::openat(descriptor_, native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    std::shared_ptr<OpenedFile> file = keepRegularFile(looked, entry);
+    if (entry.kind == FolderEntry::Link) {
+        // What the walk trusts of a link is told by the look every entry gets; it must be the
+        // link looked at here, not one swapped in since.
+        const FileIdentity link = entry.identity;
         entry = lookAt(descriptor_, native);
-        if (entry.kind != FolderEntry::Link) // swapped meanwhile: refused all the same
+        if (entry.kind != FolderEntry::Link || entry.identity.device != link.device ||
+            entry.identity.inode != link.inode)
             entry = {FolderEntry::Refused, qt_error_string(ELOOP)};
-        return {};
     }
-    return keepRegularFile(fd, entry);
+    return file;
 }
 
 QString OpenFolder::nameOf(const QString& name) const
@@ -268,10 +321,9 @@ std::optional<QStringList> OpenFolder::names(QString& reason) const
     return names;
 }
 
-std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry)
+std::shared_ptr<OpenedFile> OpenGivenFile(const QString& path, FolderEntry& entry)
 {
-    return keepRegularFile(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), entry);
+    return keepRegularFile(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC), entry);
 }
 
 bool FileNamesMayHold(QChar c)

@@ -9,7 +9,19 @@
 
 // Windows opens no folder to look into it the way POSIX does: a folder here is its path, and
 // the system resolves what lies below it when each entry is looked at or opened. What cannot
-// be swapped is the file that is read: it is opened first, and its handle is looked at.
+// be swapped is the file that is read: it is looked at through a handle first, and opened for
+// reading through that handle.
+
+// The one door to OpenedFile's constructor: only a handle this file's code asked about, and
+// found to be a disk file and no folder, becomes one.
+class OpenedFileMaker
+{
+public:
+    static std::shared_ptr<OpenedFile> make(int descriptor)
+    {
+        return std::shared_ptr<OpenedFile>(new OpenedFile(descriptor));
+    }
+};
 
 namespace
 {
@@ -53,14 +65,17 @@ FolderEntry entryAt(const QString& path)
     return {FolderEntry::RegularFile, {}};
 }
 
-// Opened for reading, sharing everything (the simulator may hold a file), and then asked what
-// it is: a name such as "CON" or "AUX" opens a device in every folder, a pipe is no disk file.
+// Looked at first through a handle that reads nothing (attributes only), sharing everything (the
+// simulator may hold a file), and asked what it is: a name such as "CON" or "AUX" names a device
+// in every folder, a pipe is no disk file. Only a disk file that is no folder is then opened for
+// reading, through that very handle (ReOpenFile), so that what is read is what was looked at.
 std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry)
 {
-    const HANDLE handle = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // Backup semantics: a folder is opened too, and then told for one.
+    const HANDLE looked = CreateFileW(nativePath(path).c_str(), FILE_READ_ATTRIBUTES, share,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (looked == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (meansMissing(error))
             entry = {FolderEntry::Missing, {}};
@@ -70,25 +85,33 @@ std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry)
             entry = {FolderEntry::Refused, systemReason(error)};
         return {};
     }
-    const DWORD type = GetFileType(handle);
+    const DWORD type = GetFileType(looked);
     BY_HANDLE_FILE_INFORMATION info;
+    std::shared_ptr<OpenedFile> file;
     if (type != FILE_TYPE_DISK) {
         entry = {FolderEntry::Other,
                  type == FILE_TYPE_PIPE ? QStringLiteral("a FIFO") : QStringLiteral("a device")};
-    } else if (!GetFileInformationByHandle(handle, &info)) {
+    } else if (!GetFileInformationByHandle(looked, &info)) {
         entry = {FolderEntry::Refused, systemReason(GetLastError())};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         entry = {FolderEntry::Folder, {}};
     } else {
-        const int descriptor = _open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
+        const HANDLE handle = ReOpenFile(looked, GENERIC_READ, share, 0);
+        const int descriptor = handle == INVALID_HANDLE_VALUE
+                                   ? -1
+                                   : _open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
         if (descriptor >= 0) {
             entry = {FolderEntry::RegularFile, {}};
-            return std::make_shared<OpenedFile>(descriptor);
+            file = OpenedFileMaker::make(descriptor);
+        } else if (handle == INVALID_HANDLE_VALUE) {
+            entry = {FolderEntry::Refused, systemReason(GetLastError())};
+        } else {
+            entry = {FolderEntry::Refused, qt_error_string(errno)};
+            CloseHandle(handle);
         }
-        entry = {FolderEntry::Refused, qt_error_string(errno)};
     }
-    CloseHandle(handle);
-    return {};
+    CloseHandle(looked);
+    return file;
 }
 
 } // namespace
@@ -98,14 +121,21 @@ OpenedFile::~OpenedFile()
     _close(descriptor_);
 }
 
-int OpenedFile::duplicate() const
+bool OpenedFile::openInto(QFile& file, QIODevice::OpenMode mode, QString& reason) const
 {
     const int descriptor = _dup(descriptor_);
-    if (descriptor >= 0 && _lseeki64(descriptor, 0, SEEK_SET) != 0) {
-        _close(descriptor);
-        return -1;
+    if (descriptor < 0 || _lseeki64(descriptor, 0, SEEK_SET) != 0) {
+        reason = qt_error_string(errno);
+        if (descriptor >= 0)
+            _close(descriptor);
+        return false;
     }
-    return descriptor;
+    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        _close(descriptor); // not taken: still this function's
+        return false;
+    }
+    return true;
 }
 
 OpenFolder::OpenFolder() = default;
@@ -198,7 +228,7 @@ std::optional<QStringList> OpenFolder::names(QString& reason) const
     return names;
 }
 
-std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry)
+std::shared_ptr<OpenedFile> OpenGivenFile(const QString& path, FolderEntry& entry)
 {
     return openRegular(path, entry);
 }

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
                 FindSightFile(folders, arguments.at(1), QStringLiteral(".spt"), FileRole::Sight),
                 FindGunsightTarget(folders));
         } else {
-            notOnDisk = InstallGunsight(arguments.at(0), arguments.at(1));
+            notOnDisk = InstallGunsight(FileToRead::givenPath(arguments.at(0)), arguments.at(1));
         }
         if (stop)
             std::raise(SIGSTOP);

@@ -30,7 +30,7 @@ const char* StateName(PictureState state)
 PictureState ReadAsTheWindowDoes(const QString& path)
 {
     try {
-        ReadPreviewPicture(path, FileRole::Preview);
+        ReadPreviewPicture(FileToRead::givenPath(path), FileRole::Preview);
         return PictureState::Readable;
     } catch (const FileFailure& failure) {
         return failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
             }
         }
         const PictureState window = ReadAsTheWindowDoes(path);
-        const PictureState checker = CheckPicture(path);
+        const PictureState checker = CheckPicture(FileToRead::givenPath(path));
         if (window != sample.shown || checker != sample.shown) {
             ++failed;
             std::printf("FAIL: %s: the window: %s, the checker: %s, not %s\n", sample.name,
