@@ -54,7 +54,7 @@ std::optional<FileFailure> readAs(FileRole role, const QString& name, const QStr
                                   const QString& scratch)
 {
     try {
-        const FolderLayout folders = DeriveFolders(tool, u'/');
+        const FolderLayout folders = OpenFolders(tool);
         const bool inSights = name.startsWith(QStringLiteral("Sights/"));
         const QString path =
             inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path

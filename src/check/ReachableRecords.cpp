@@ -11,7 +11,8 @@ namespace
 // Whether choosing a country whose file failed so says "Country file not found!".
 bool missingOrRefused(const FileFailure& failure)
 {
-    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName;
+    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName ||
+           failure.code() == FailureCode::UntrustedLink;
 }
 
 const qint64 FewYears = 32;
@@ -19,7 +20,7 @@ const qint64 FewYears = 32;
 } // namespace
 
 CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
-    : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
+    : layout_(OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
       folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
 {
 }

@@ -37,6 +37,8 @@ QString below(const QString& folder, const QString& name)
     return folder + u'\\' + name;
 }
 
+// What the entry at `path` is, itself: the attributes of a link (a symbolic link, a junction or
+// any other reparse point) are its own, not those of what it leads to.
 FolderEntry entryAt(const QString& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -46,20 +48,28 @@ FolderEntry entryAt(const QString& path)
             return {FolderEntry::Missing, {}};
         return {FolderEntry::Refused, systemReason(error)};
     }
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return {FolderEntry::Folder, {}};
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
-        return {FolderEntry::Other, QStringLiteral("a device")};
-    return {FolderEntry::RegularFile, {}};
+    FolderEntry entry;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        entry = {FolderEntry::Link, {}}; // its owner and text untold: never followed
+    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        entry = {FolderEntry::Folder, {}};
+    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        entry = {FolderEntry::Other, QStringLiteral("a device")};
+    else
+        entry = {FolderEntry::RegularFile, {}};
+    entry.identity.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return entry;
 }
 
 // Opened for reading, sharing everything (the simulator may hold a file), and then asked what
 // it is: a name such as "CON" or "AUX" opens a device in every folder, a pipe is no disk file.
-std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry)
+// Unless `followLinks`, a link is opened as itself and refused as one.
+std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry, bool followLinks)
 {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const HANDLE handle = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (meansMissing(error))
@@ -77,6 +87,8 @@ std::shared_ptr<OpenedFile> openRegular(const QString& path, FolderEntry& entry)
                  type == FILE_TYPE_PIPE ? QStringLiteral("a FIFO") : QStringLiteral("a device")};
     } else if (!GetFileInformationByHandle(handle, &info)) {
         entry = {FolderEntry::Refused, systemReason(GetLastError())};
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        entry = {FolderEntry::Link, {}};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         entry = {FolderEntry::Folder, {}};
     } else {
@@ -111,22 +123,78 @@ int OpenedFile::duplicate() const
 OpenFolder::OpenFolder() = default;
 OpenFolder::~OpenFolder() = default;
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1))
+    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)),
+      identity_(other.identity_), keepsOwners_(other.keepsOwners_)
 {
 }
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
 {
     path_ = std::move(other.path_);
     descriptor_ = std::exchange(other.descriptor_, -1);
+    identity_ = other.identity_;
+    keepsOwners_ = other.keepsOwners_;
     return *this;
+}
+
+OpenFolder OpenFolder::made(QString path, int, FolderEntry& entry)
+{
+    OpenFolder folder;
+    folder.path_ = std::move(path);
+    // Windows tells no owner a POSIX sense of trust could take: no link is followed by it.
+    folder.keepsOwners_ = false;
+    entry = {FolderEntry::Folder, {}};
+    return folder;
 }
 
 OpenFolder OpenFolder::atPath(const QString& path, FolderEntry& entry)
 {
+    // A path given to follow: what it leads to, a link's target among it.
+    const std::wstring native = nativePath(path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        const HANDLE handle =
+            CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool folder = handle != INVALID_HANDLE_VALUE &&
+                            GetFileInformationByHandle(handle, &info) &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        if (folder)
+            return made(path, -1, entry);
+    }
     entry = entryAt(path);
     if (entry.kind != FolderEntry::Folder)
         return {};
-    return {path, -1};
+    return made(path, -1, entry);
+}
+
+OpenFolder OpenFolder::working(const QString& path, FolderEntry& entry)
+{
+    return atPath(path, entry);
+}
+
+OpenFolder OpenFolder::again(const QString& path) const
+{
+    FolderEntry entry;
+    return made(path, -1, entry);
+}
+
+bool OpenFolder::onlyPlayerCouldPut(const FolderEntry&) const
+{
+    return false;
+}
+
+bool OpenFolder::playersOwn(const FolderEntry&) const
+{
+    // Windows tells no count of names here (FileIdentity::names stays 1).
+    return true;
+}
+
+bool MayWriteEntry(const FolderEntry& entry)
+{
+    return !entry.identity.readOnly;
 }
 
 bool OpenFolder::isOpen() const
@@ -146,7 +214,11 @@ FolderEntry OpenFolder::look(const QString& name) const
 
 OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
 {
-    return atPath(below(path_, name), entry);
+    // Entered only as itself: a link (a junction too) is said to be one, not followed.
+    entry = entryAt(below(path_, name));
+    if (entry.kind != FolderEntry::Folder)
+        return {};
+    return made(below(path_, name), -1, entry);
 }
 
 OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
@@ -161,7 +233,7 @@ OpenFolder OpenFolder::parent(FolderEntry& entry) const
 
 std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const
 {
-    return openRegular(below(path_, name), entry);
+    return openRegular(below(path_, name), entry, false);
 }
 
 QString OpenFolder::nameOf(const QString& name) const
@@ -200,7 +272,7 @@ std::optional<QStringList> OpenFolder::names(QString& reason) const
 
 std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& entry)
 {
-    return openRegular(path, entry);
+    return openRegular(path, entry, true);
 }
 
 bool FileNamesMayHold(QChar c)

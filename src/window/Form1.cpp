@@ -169,7 +169,9 @@ void Form1::Form_Load()
     runHandler([this] {
         show();
         Combo1->setFocus();
-        state_.folders = DeriveFolders(WorkingFolder());
+        // Opened once: every later lookup and the install go through these folders, whatever
+        // a link on the path to them is pointed at later.
+        state_.folders = StartFolders();
         const FolderLayout& folders = state_.folders;
         appendEntries(Combo1, ReadNameList(FindCatalogueFile(
                                   folders, QStringLiteral("countries.txt"), FileRole::ListFile)));
@@ -195,9 +197,10 @@ void Form1::Combo1_Click()
             Frame2->show();
             return;
         }
-        // A name that would lead out of the catalogue folder finds no file there.
-        const bool notFound =
-            list.failure->isFileNotFound() || list.failure->code() == FailureCode::BadFileName;
+        // A name or a link that would lead out of the catalogue folder finds no file there.
+        const bool notFound = list.failure->isFileNotFound() ||
+                              list.failure->code() == FailureCode::BadFileName ||
+                              list.failure->code() == FailureCode::UntrustedLink;
         const QString message = notFound ? QStringLiteral("Country file not found!")
                                          : QStringLiteral("Country file may be corrupted!");
         if (ShowMessage(this, message) == QMessageBox::Ok) {
@@ -265,7 +268,7 @@ void Form1::Command1_Click()
         const QString notOnDisk =
             InstallGunsight(FindSightFile(state_.folders, state_.CurrentSight,
                                           QStringLiteral(".spt"), FileRole::Sight),
-                            FindGunsightTarget(state_.folders));
+                            state_.folders);
         // The new gunsight is in place, but until its name is on the disk a power cut may
         // bring back the old one: the label says no more than holds.
         Label2->setText(state_.CurrentSight +
