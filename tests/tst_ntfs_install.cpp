@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,8 @@ private slots:
     void crashLeftoverTidied();
     void powerCutAtSuccessKeepsTheNewGunsight_data();
     void powerCutAtSuccessKeepsTheNewGunsight();
+    void noLinkTrustedOnADefaultMount_data();
+    void noLinkTrustedOnADefaultMount();
 
 private:
     // ntfs-3g serving one image at one folder, in the foreground, as a child of this test.
@@ -415,6 +418,53 @@ void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight()
     QCOMPARE(entries, sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(bytes == Fresh,
              qPrintable(QStringLiteral("after the cut gunsight.spt holds ") + describe(bytes)));
+}
+
+// ntfs-3g shows every file and link as the mount's, root's here, whoever made it, and a default
+// mount lets everybody write every folder (0777): the owner says nothing, so no link at
+// "gunsight.spt" is written through, another user's least of all, to a file only root may write.
+void TestNtfsInstall::noLinkTrustedOnADefaultMount_data()
+{
+    QTest::addColumn<bool>("byAnotherUser");
+    QTest::newRow("another user's link, shown as root's") << true;
+    QTest::newRow("root's own link, in a folder everybody may write") << false;
+}
+
+void TestNtfsInstall::noLinkTrustedOnADefaultMount()
+{
+    QFETCH(bool, byAnotherUser);
+    const QString victim = root_.filePath(QStringLiteral("root-only"));
+    WriteFileOrFail(victim, "root's private file");
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    const QString link = sim() + QStringLiteral("/gunsight.spt");
+    QVERIFY(QFile::remove(link));
+    if (byAnotherUser) {
+        // Another user reaches the volume, as everyone does a desktop's mount.
+        QVERIFY(::chmod(QFile::encodeName(root_.path()).constData(), 0755) == 0);
+        const ChildOutcome made = RunInChild([&] {
+            if (!BecomeNobody())
+                return QByteArray("cannot become nobody");
+            return ::symlink(QFile::encodeName(victim).constData(),
+                             QFile::encodeName(link).constData()) == 0
+                       ? QByteArray("linked")
+                       : qt_error_string(errno).toUtf8();
+        });
+        QVERIFY2(made.ran, qPrintable(made.problem));
+        QCOMPARE(made.output, QByteArray("linked"));
+    } else {
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(),
+                          QFile::encodeName(link).constData()) == 0);
+    }
+    struct stat st {
+    };
+    QVERIFY(::lstat(QFile::encodeName(link).constData(), &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(st.st_uid, uid_t(0)); // the mount's, whoever made it
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QVERIFY2(outcome.status != 0, qPrintable(outcome.said));
+    QVERIFY2(outcome.said.contains(QStringLiteral("another user could")), qPrintable(outcome.said));
+    QCOMPARE(contents(victim), QByteArray("root's private file"));
+    QCOMPARE(simEntries(), sorted({QStringLiteral("ZRV"), QStringLiteral("gunsight.spt")}));
 }
 
 QTEST_GUILESS_MAIN(TestNtfsInstall)
