@@ -133,7 +133,8 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
     const QString name = SightFileName(sight, extension);
     const QString shown = folders.SightsFolder + name;
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
-    const QStringList parts = QStringList{QStringLiteral("Sights")} + nameParts(name, role, shown);
+    const QStringList parts =
+        QStringList{CatalogueName::SightsFolder} + nameParts(name, role, shown);
     FoundFile found =
         foundFrom(Walk(catalogueFolder(folders, role, shown), parts, WalkBounds::Catalogue,
                        WalkEnd::OpenFile, role, shown, listings));
@@ -145,7 +146,7 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
 QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings)
 {
     const FileRole role = FileRole::Sight;
-    const QString name = QStringLiteral("Sights");
+    const QString& name = CatalogueName::SightsFolder;
     const OpenFolder& data = *catalogueFolder(folders, role, folders.SightsFolder);
     // Looked for as a place: what stands there is told when its files are looked for.
     QString found = name;
@@ -184,7 +185,7 @@ WalkResult FindGunsightPlace(const FolderLayout& folders)
 
 WalkResult FindGunsightPlace(std::shared_ptr<const OpenFolder> folder, const QString& shown)
 {
-    const QString name = QStringLiteral("gunsight.spt");
+    const QString& name = CatalogueName::Gunsight;
     WalkResult place = Walk(std::move(folder), {name}, WalkBounds::PlayersLinks, WalkEnd::LookOnly,
                             FileRole::InstalledGunsight, shown);
     // Written under the name the file has: a rename under the name asked for would rename it
@@ -198,7 +199,7 @@ QString GunsightShown(const FolderLayout& folders, const WalkResult& place)
 {
     const QString name =
         place.throughLink || place.parts.isEmpty() ? place.parts.value(0) : place.name;
-    return InFolder(folders.SimFolder, name.isEmpty() ? QStringLiteral("gunsight.spt") : name,
+    return InFolder(folders.SimFolder, name.isEmpty() ? CatalogueName::Gunsight : name,
                     folders.separator);
 }
 

@@ -15,7 +15,7 @@ FolderLayout DeriveFolders(const QString& workingFolder, QChar separator)
     layout.DataFolder = workingFolder;
     if (layout.DataFolder.endsWith(separator))
         layout.DataFolder.chop(1);
-    layout.SightsFolder = layout.DataFolder + separator + QStringLiteral("Sights") + separator;
+    layout.SightsFolder = layout.DataFolder + separator + CatalogueName::SightsFolder + separator;
     return layout;
 }
 
@@ -30,37 +30,37 @@ QString SightFileName(const QString& sight, const QString& extension)
 
 QString FolderLayout::countriesList() const
 {
-    return DataFolder + separator + QStringLiteral("countries.txt");
+    return DataFolder + separator + CatalogueName::CountriesList;
 }
 
 QString FolderLayout::yearsList() const
 {
-    return DataFolder + separator + QStringLiteral("years.txt");
+    return DataFolder + separator + CatalogueName::YearsList;
 }
 
 QString FolderLayout::countryFile(const QString& country) const
 {
-    return DataFolder + separator + country + QStringLiteral(".txt");
+    return DataFolder + separator + country + CatalogueName::CountryExtension;
 }
 
 QString FolderLayout::placeholderPicture() const
 {
-    return DataFolder + separator + QStringLiteral("Nopic.bmp");
+    return DataFolder + separator + CatalogueName::Placeholder;
 }
 
 QString FolderLayout::sightPicture(const QString& sight) const
 {
-    return SightsFolder + SightFileName(sight, QStringLiteral(".bmp"));
+    return SightsFolder + SightFileName(sight, CatalogueName::PictureExtension);
 }
 
 QString FolderLayout::sightFile(const QString& sight) const
 {
-    return SightsFolder + SightFileName(sight, QStringLiteral(".spt"));
+    return SightsFolder + SightFileName(sight, CatalogueName::SightExtension);
 }
 
 QString FolderLayout::gunsightTarget() const
 {
-    return SimFolder + QStringLiteral("gunsight.spt");
+    return SimFolder + CatalogueName::Gunsight;
 }
 
 namespace

@@ -7,6 +7,20 @@
 
 #include <memory>
 
+// The names the layout fixes, in one place: the window, zrv-check, the lookup and the path
+// builders of FolderLayout all take them from here.
+namespace CatalogueName
+{
+inline const QString CountriesList = QStringLiteral("countries.txt");
+inline const QString YearsList = QStringLiteral("years.txt");
+inline const QString Placeholder = QStringLiteral("Nopic.bmp");
+inline const QString SightsFolder = QStringLiteral("Sights");
+inline const QString Gunsight = QStringLiteral("gunsight.spt");
+inline const QString CountryExtension = QStringLiteral(".txt");
+inline const QString PictureExtension = QStringLiteral(".bmp");
+inline const QString SightExtension = QStringLiteral(".spt");
+} // namespace CatalogueName
+
 // Where the catalogue lies and where the installed gunsight goes, all derived from the
 // working folder the program was started in. The paths name the folders in messages; every
 // lookup and the install go through the folders opened once, at start, so that a link on the

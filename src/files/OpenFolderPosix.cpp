@@ -1,5 +1,7 @@
 #include "OpenFolder.h"
 
+#include "NameResolver.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -15,11 +17,6 @@
 
 namespace
 {
-
-QString below(const QString& folder, const QString& name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
 
 // The filesystems that keep no owner of their own for a file, so that each is shown as the
 // mount's: FAT, exFAT, NTFS through the kernel (ntfs3, and the older ntfs), and FUSE, through
@@ -310,7 +307,7 @@ OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
             entry = {FolderEntry::Refused, qt_error_string(ELOOP)};
         return {};
     }
-    return made(below(path_, name), fd, entry);
+    return made(InFolder(path_, name), fd, entry);
 }
 
 OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
@@ -318,7 +315,7 @@ OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
     // openat takes an absolute path as it is, and a relative one from this folder.
     const int fd = ::openat(descriptor_, QFile::encodeName(path).constData(),
                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return made(path.startsWith(u'/') ? path : below(path_, path), fd, entry);
+    return made(path.startsWith(u'/') ? path : InFolder(path_, path), fd, entry);
 }
 
 OpenFolder OpenFolder::parent(FolderEntry& entry) const

@@ -1,5 +1,7 @@
 #include "OpenFolder.h"
 
+#include "NameResolver.h"
+
 #include <QDir>
 
 #include <fcntl.h>
@@ -28,13 +30,6 @@ bool meansMissing(DWORD error)
 std::wstring nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
-}
-
-QString below(const QString& folder, const QString& name)
-{
-    if (folder.endsWith(u'\\') || folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'\\' + name;
 }
 
 // What the entry at `path` is, itself: the attributes of a link (a symbolic link, a junction or
@@ -209,21 +204,21 @@ int OpenFolder::descriptor() const
 
 FolderEntry OpenFolder::look(const QString& name) const
 {
-    return entryAt(below(path_, name));
+    return entryAt(InFolder(path_, name));
 }
 
 OpenFolder OpenFolder::folder(const QString& name, FolderEntry& entry) const
 {
     // Entered only as itself: a link (a junction too) is said to be one, not followed.
-    entry = entryAt(below(path_, name));
+    entry = entryAt(InFolder(path_, name));
     if (entry.kind != FolderEntry::Folder)
         return {};
-    return made(below(path_, name), -1, entry);
+    return made(InFolder(path_, name), -1, entry);
 }
 
 OpenFolder OpenFolder::followed(const QString& path, FolderEntry& entry) const
 {
-    return atPath(QDir::isAbsolutePath(path) ? path : below(path_, path), entry);
+    return atPath(QDir::isAbsolutePath(path) ? path : InFolder(path_, path), entry);
 }
 
 OpenFolder OpenFolder::parent(FolderEntry& entry) const
@@ -233,13 +228,13 @@ OpenFolder OpenFolder::parent(FolderEntry& entry) const
 
 std::shared_ptr<OpenedFile> OpenFolder::file(const QString& name, FolderEntry& entry) const
 {
-    return openRegular(below(path_, name), entry, false);
+    return openRegular(InFolder(path_, name), entry, false);
 }
 
 QString OpenFolder::nameOf(const QString& name) const
 {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(nativePath(below(path_, name)).c_str(), &found);
+    const HANDLE search = FindFirstFileW(nativePath(InFolder(path_, name)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return name;
     FindClose(search);
@@ -250,7 +245,7 @@ std::optional<QStringList> OpenFolder::names(QString& reason) const
 {
     WIN32_FIND_DATAW found;
     const HANDLE search =
-        FindFirstFileW(nativePath(below(path_, QStringLiteral("*"))).c_str(), &found);
+        FindFirstFileW(nativePath(InFolder(path_, QStringLiteral("*"))).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         reason = systemReason(GetLastError());
         return std::nullopt;
