@@ -234,15 +234,16 @@ private:
         if (!step.fromLink)
             lastLink_ = part.name;
         const FolderEntry& link = part.entry;
+        // Windows tells neither a link's owner nor its text here: such a link is never followed.
+        if (link.linkTarget.isEmpty())
+            untrusted(QStringLiteral("%1 is a link whose target the system does not tell, and "
+                                     "ZRV follows none such")
+                          .arg(Quoted(part.name)));
         if (bounds_ == WalkBounds::PlayersLinks && !here().onlyPlayerCouldPut(link))
             untrusted(QStringLiteral("%1 is a link of another user's, or one another user could "
                                      "have put there, to %2; ZRV follows no link but those only "
                                      "its own user or root could have made")
                           .arg(Quoted(part.name), Quoted(link.linkTarget)));
-        if (link.linkTarget.isEmpty())
-            untrusted(QStringLiteral("%1 is a link whose target the system does not tell, and "
-                                     "ZRV follows none such")
-                          .arg(Quoted(part.name)));
         if (++links_ > MostLinks)
             Refuse(role_, shown_, QStringLiteral("it leads through too many links"));
         result_.throughLink = true;
