@@ -45,7 +45,7 @@ struct FolderEntry {
         Missing, // no such entry
         RegularFile,
         Folder,
-        Link,    // a symbolic link: `ownLink` and `linkTarget` tell more
+        Link,    // a symbolic link: `linkTarget` and `identity` (its owner) tell more
         Other,   // a FIFO, a device, a socket: `reason` says which
         Refused, // the system would not say, for `reason`
     };
@@ -54,7 +54,6 @@ struct FolderEntry {
 
     Kind kind = Missing;
     QString reason;
-    bool ownLink = false;  // the link belongs to the user this process runs as (root: to root)
     QString linkTarget;    // the link's text, as the system keeps it
     FileIdentity identity; // what was looked at, of any kind that was looked at
 };

@@ -94,7 +94,6 @@ FolderEntry lookAt(int folder, const QByteArray& name)
         entry = entryOf(st);
         entry.identity = identityOf(st);
         if (entry.kind == FolderEntry::Link) {
-            entry.ownLink = st.st_uid == ::geteuid();
             QByteArray text(PATH_MAX, Qt::Uninitialized);
             const ssize_t n = ::readlinkat(fd, "", text.data(), size_t(text.size()));
             if (n < 0 || n >= text.size())
