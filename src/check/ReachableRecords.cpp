@@ -21,7 +21,7 @@ const qint64 FewYears = 32;
 
 CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
     : layout_(OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
-      folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
+      folderFound_(layout_.data != nullptr), result_{FindingList(strict), {}}
 {
 }
 
