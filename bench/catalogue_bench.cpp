@@ -293,7 +293,7 @@ void pick(benchmark::State& state, bool found, bool otherCase)
                       "SPT");
         write(QStringLiteral("../gunsight.spt"), "old");
     }
-    const FolderLayout folders = DeriveFolders(tool);
+    const FolderLayout folders = OpenFolders(tool);
     const QString country = otherCase ? QStringLiteral("raf") : QStringLiteral("RAF");
     const QString fighter = QStringLiteral("Fighter 199");
     const auto readStart = [&](QFile& file) {

@@ -62,6 +62,8 @@ private slots:
     void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
     void eachFolderListedOnceARun();
+    void linksJudgedAsTheWindowJudgesThem_data();
+    void linksJudgedAsTheWindowJudgesThem();
 };
 
 using Broken::Files;
@@ -1218,6 +1220,70 @@ void TestCheck::eachFolderListedOnceARun()
         QVERIFY2(folder.value() == 1,
                  qPrintable(QStringLiteral("%1 listed %2 times").arg(folder.key()).arg(*folder)));
 #endif
+}
+
+// The links and names of a pack as zrv-check, the program, judges them for the user who runs
+// it, by the window's own lookup: a link out of the catalogue is an error whoever made it (the
+// user running it included), one that stays inside is fine, and a file of several names is an
+// error for root, whom ZRV never lets read one.
+void TestCheck::linksJudgedAsTheWindowJudgesThem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("error"); // what the sight's error says; "" for none
+
+    QTest::newRow("the user's own link out of the catalogue") << "link out"
+                                                              << "leads out of the catalogue";
+    QTest::newRow("the user's own link out from the top") << "absolute link out"
+                                                          << "leads out of the catalogue";
+    QTest::newRow("a link that stays inside") << "link inside"
+                                              << "";
+    QTest::newRow("a link from the top back into the catalogue") << "absolute link inside"
+                                                                 << "";
+    QTest::newRow("a second name of the user's own file")
+        << "hard link" << (::geteuid() == 0 ? "hard links" : "");
+}
+
+void TestCheck::linksJudgedAsTheWindowJudgesThem()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, error);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("GM2.spt"));
+    WriteFileOrFail(outside, "SPT GM2");
+    const QString gm2 = catalogue.dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    const QString other = catalogue.write(QStringLiteral("Sights/Other/GM2.spt"), "SPT GM2");
+    QVERIFY(QFile::remove(gm2));
+    const QString real = QFileInfo(catalogue.dataFolder()).canonicalFilePath();
+    if (fixture == u"link out")
+        QVERIFY(QFile::link(
+            QDir(catalogue.dataFolder() + QStringLiteral("/Sights")).relativeFilePath(outside),
+            gm2));
+    else if (fixture == u"absolute link out")
+        QVERIFY(QFile::link(outside, gm2));
+    else if (fixture == u"link inside")
+        QVERIFY(QFile::link(QStringLiteral("Other/GM2.spt"), gm2));
+    else if (fixture == u"absolute link inside")
+        QVERIFY(QFile::link(real + QStringLiteral("/Sights/Other/GM2.spt"), gm2));
+    else
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(gm2).constData()) ==
+                0);
+
+    QProcess check;
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    const QString sightError = QStringLiteral("error: sight \"GM2\"");
+    if (error.isEmpty()) {
+        QVERIFY2(!printed.contains(sightError), qPrintable(printed));
+        QCOMPARE(check.exitCode(), 0);
+        return;
+    }
+    QVERIFY2(printed.contains(sightError), qPrintable(printed));
+    QVERIFY2(printed.contains(error), qPrintable(printed));
+    QVERIFY(check.exitCode() != 0);
 }
 
 QTEST_MAIN(TestCheck)

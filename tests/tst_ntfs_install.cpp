@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ private slots:
     void crashLeftoverTidied();
     void powerCutAtSuccessKeepsTheNewGunsight_data();
     void powerCutAtSuccessKeepsTheNewGunsight();
+    void noLinkTrustedOnADefaultMount_data();
+    void noLinkTrustedOnADefaultMount();
+    void linkTrustedByTheMountsPermissions_data();
+    void linkTrustedByTheMountsPermissions();
 
 private:
     // ntfs-3g serving one image at one folder, in the foreground, as a child of this test.
@@ -57,7 +62,11 @@ private:
         QString folder;
         QString log;
     };
-    QString mount(Mount& mounted, const QString& device, const QString& folder);
+    // `options` are ntfs-3g's besides those a desktop gives (umask=002, say).
+    QString mount(Mount& mounted, const QString& device, const QString& folder,
+                  const QString& options = {});
+    // The volume mounted again at the same place, with `options`.
+    QString remount(const QString& options);
     QString unmount(Mount& mounted);
     struct Outcome {
         int status = -1;
@@ -139,7 +148,8 @@ int attachLoopDevice(const QString& image, QString& device, QString& problem)
 }
 } // namespace
 
-QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder)
+QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder,
+                               const QString& options)
 {
     mounted.folder = folder;
     mounted.log = folder + QStringLiteral(".log");
@@ -148,9 +158,11 @@ QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QStr
     mounted.daemon.setProcessChannelMode(QProcess::MergedChannels);
     mounted.daemon.setStandardOutputFile(mounted.log);
     // windows_names, as a desktop mounts NTFS: no name is made that Windows could not open.
-    mounted.daemon.start(
-        SystemTool(QStringLiteral("ntfs-3g")),
-        {QStringLiteral("-o"), QStringLiteral("no_detach,windows_names"), device, folder});
+    mounted.daemon.start(SystemTool(QStringLiteral("ntfs-3g")),
+                         {QStringLiteral("-o"),
+                          QStringLiteral("no_detach,windows_names") +
+                              (options.isEmpty() ? QString() : u',' + options),
+                          device, folder});
     if (!mounted.daemon.waitForStarted())
         return QStringLiteral("ntfs-3g does not start: ") + mounted.daemon.errorString();
     // The mount is there once the folder is on a FUSE filesystem; ntfs-3g ends if it cannot be.
@@ -402,6 +414,108 @@ void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight()
     QCOMPARE(entries, Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(bytes == Fresh,
              qPrintable(QStringLiteral("after the cut gunsight.spt holds ") + describe(bytes)));
+}
+
+// ntfs-3g shows every file and link as the mount's, root's here, whoever made it, and a default
+// mount lets everybody write every folder (0777): the owner says nothing, so no link at
+// "gunsight.spt" is written through, another user's least of all, to a file only root may write.
+void TestNtfsInstall::noLinkTrustedOnADefaultMount_data()
+{
+    QTest::addColumn<bool>("byAnotherUser");
+    QTest::newRow("another user's link, shown as root's") << true;
+    QTest::newRow("root's own link, in a folder everybody may write") << false;
+}
+
+void TestNtfsInstall::noLinkTrustedOnADefaultMount()
+{
+    QFETCH(bool, byAnotherUser);
+    const QString victim = root_.filePath(QStringLiteral("root-only"));
+    WriteFileOrFail(victim, "root's private file");
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    const QString link = sim() + QStringLiteral("/gunsight.spt");
+    QVERIFY(QFile::remove(link));
+    if (byAnotherUser) {
+        // Another user reaches the volume, as everyone does a desktop's mount.
+        QVERIFY(::chmod(QFile::encodeName(root_.path()).constData(), 0755) == 0);
+        const ChildOutcome made = RunInChild([&] {
+            if (!BecomeNobody())
+                return QByteArray("cannot become nobody");
+            return ::symlink(QFile::encodeName(victim).constData(),
+                             QFile::encodeName(link).constData()) == 0
+                       ? QByteArray("linked")
+                       : qt_error_string(errno).toUtf8();
+        });
+        QVERIFY2(made.ran, qPrintable(made.problem));
+        QCOMPARE(made.output, QByteArray("linked"));
+    } else {
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(),
+                          QFile::encodeName(link).constData()) == 0);
+    }
+    struct stat st {
+    };
+    QVERIFY(::lstat(QFile::encodeName(link).constData(), &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(st.st_uid, uid_t(0)); // the mount's, whoever made it
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QVERIFY2(outcome.status != 0, qPrintable(outcome.said));
+    QVERIFY2(outcome.said.contains(QStringLiteral("another user could")), qPrintable(outcome.said));
+    QCOMPARE(contents(victim), QByteArray("root's private file"));
+    QCOMPARE(simEntries(), Sorted({QStringLiteral("ZRV"), QStringLiteral("gunsight.spt")}));
+}
+
+QString TestNtfsInstall::remount(const QString& options)
+{
+    if (mounted_) {
+        const QString problem = unmount(*mounted_);
+        mounted_.reset();
+        if (!problem.isEmpty())
+            return problem;
+    }
+    // The loop device let go of the image when ntfs-3g ended: attached again.
+    QString problem;
+    const int loop = attachLoopDevice(image_, device_, problem);
+    if (loop < 0)
+        return problem;
+    mounted_ = std::make_unique<Mount>();
+    problem = mount(*mounted_, device_, live_, options);
+    ::close(loop);
+    if (!problem.isEmpty())
+        mounted_.reset();
+    return problem;
+}
+
+// Where ntfs-3g keeps no owners, the folder a link stands in tells whether anyone else could
+// have put it there: a mount whose folders their group may write (umask=002, as for a group of
+// players) trusts no link, not even root's; one whose folders nobody else may write does.
+void TestNtfsInstall::linkTrustedByTheMountsPermissions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("folders their group may write (umask=002)") << "umask=002" << false;
+    QTest::newRow("folders nobody else may write (umask=022)") << "umask=022" << true;
+}
+
+void TestNtfsInstall::linkTrustedByTheMountsPermissions()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, installs);
+    QCOMPARE(remount(options), QString());
+    const QString target = root_.filePath(QStringLiteral("root's gunsight"));
+    WriteFileOrFail(target, Old);
+    const QString link = sim() + QStringLiteral("/gunsight.spt");
+    QVERIFY(QFile::remove(link));
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+            0);
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QCOMPARE(remount({}), QString()); // as every other case has it
+    if (installs) {
+        QCOMPARE(outcome.said, QStringLiteral("installed"));
+        QCOMPARE(describe(contents(target)), describe(Fresh));
+        return;
+    }
+    QVERIFY2(outcome.status != 0, qPrintable(outcome.said));
+    QVERIFY2(outcome.said.contains(QStringLiteral("another user could")), qPrintable(outcome.said));
+    QCOMPARE(describe(contents(target)), describe(Old));
 }
 
 QTEST_GUILESS_MAIN(TestNtfsInstall)

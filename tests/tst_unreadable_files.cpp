@@ -73,7 +73,7 @@ std::optional<FileFailure> readAs(FileRole role, const QString& name, const QStr
                                   const QString& scratch)
 {
     try {
-        const FolderLayout folders = DeriveFolders(tool, u'/');
+        const FolderLayout folders = OpenFolders(tool);
         const bool inSights = name.startsWith(QStringLiteral("Sights/"));
         // Read through what the lookup found and looked at, as the window reads it.
         const FoundFile found =

@@ -87,8 +87,10 @@ void CatalogueChecker::nameSight(const QString& sight)
 void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
                                   FieldReader::Place at)
 {
-    const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
-    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
+    const QString sightFile =
+        CatalogueName::SightsFolder + u'/' + name + CatalogueName::SightExtension;
+    const QString preview =
+        CatalogueName::SightsFolder + u'/' + name + CatalogueName::PictureExtension;
     checkName(name, QStringLiteral("sight"), fileName, at);
     checkDeviceName(name, QStringLiteral("sight"), {sightFile, preview}, fileName, at);
 
@@ -156,7 +158,7 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
 
 void CatalogueChecker::checkPlaceholder()
 {
-    const QString fileName = QStringLiteral("Nopic.bmp");
+    const QString& fileName = CatalogueName::Placeholder;
     std::optional<FileFailure> failure;
     try {
         const FoundFile found =
@@ -191,12 +193,12 @@ void CatalogueChecker::noteUnusedFiles()
 {
     // The release's own files, which its read-me has unzipped beside the lists.
     QSet<QString> taken = {QStringLiteral("README.txt"), QStringLiteral("LICENSE.txt")};
-    for (const QString& list : {QStringLiteral("countries.txt"), QStringLiteral("years.txt")})
+    for (const QString& list : {CatalogueName::CountriesList, CatalogueName::YearsList})
         markTaken(taken, listings_, layout_.DataFolder, list);
     for (const QString& file : std::as_const(countryFiles_))
         markTaken(taken, listings_, layout_.DataFolder, file);
     for (const QString& name : untakenFiles(listings_, layout_.DataFolder, layout_.separator,
-                                            {QStringLiteral(".txt")}, taken))
+                                            {CatalogueName::CountryExtension}, taken))
         add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
             return QStringLiteral("countries.txt names no country %1: ZRV never reads this file")
                 .arg(Quoted(name.chopped(4)));
@@ -214,11 +216,12 @@ void CatalogueChecker::noteUnusedFiles()
     const QString folder = layout_.DataFolder + layout_.separator + sights;
     QSet<QString> takenSights;
     for (auto named = sightNames_.cbegin(); named != sightNames_.cend(); ++named)
-        for (const QString& extension : {QStringLiteral(".spt"), QStringLiteral(".bmp")})
+        for (const QString& extension :
+             {CatalogueName::SightExtension, CatalogueName::PictureExtension})
             markTaken(takenSights, listings_, folder, named.key() + extension);
-    for (const QString& name :
-         untakenFiles(listings_, folder, layout_.separator,
-                      {QStringLiteral(".spt"), QStringLiteral(".bmp")}, takenSights))
+    for (const QString& name : untakenFiles(
+             listings_, folder, layout_.separator,
+             {CatalogueName::SightExtension, CatalogueName::PictureExtension}, takenSights))
         add(FindingList::Kind::UnusedSightFile, Severity::Note, sights + u'/' + name, [&] {
             return QStringLiteral("no record names the sight %1: ZRV never uses this file")
                 .arg(Quoted(name.chopped(4)));

@@ -11,7 +11,8 @@ namespace
 // Whether choosing a country whose file failed so says "Country file not found!".
 bool missingOrRefused(const FileFailure& failure)
 {
-    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName;
+    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName ||
+           failure.code() == FailureCode::UntrustedLink;
 }
 
 const qint64 FewYears = 32;
@@ -19,8 +20,8 @@ const qint64 FewYears = 32;
 } // namespace
 
 CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
-    : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
-      folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
+    : layout_(OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
+      folderFound_(layout_.data != nullptr), result_{FindingList(strict), {}}
 {
 }
 
@@ -55,8 +56,8 @@ CheckResult CatalogueChecker::run()
     if (!folderFound_)
         return std::move(result_);
     // In the window's order: the lists at start, then each country as it is chosen.
-    const auto countries = readList(QStringLiteral("countries.txt"));
-    if (const auto years = readList(QStringLiteral("years.txt"))) {
+    const auto countries = readList(CatalogueName::CountriesList);
+    if (const auto years = readList(CatalogueName::YearsList)) {
         years_.emplace();
         for (const Entry& year : *years)
             years_->insert(year.name);
@@ -133,8 +134,8 @@ void CatalogueChecker::startFails(const QString& listFile)
 
 void CatalogueChecker::checkCountry(const Entry& country)
 {
-    const QString countriesFile = QStringLiteral("countries.txt");
-    const QString fileName = country.name + QStringLiteral(".txt");
+    const QString& countriesFile = CatalogueName::CountriesList;
+    const QString fileName = country.name + CatalogueName::CountryExtension;
     countryFiles_.insert(fileName);
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
     checkDeviceName(country.name, QStringLiteral("country"), {fileName}, countriesFile,

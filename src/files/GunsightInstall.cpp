@@ -1,7 +1,10 @@
 #include "GunsightInstall.h"
 
 #include "FileFailure.h"
+#include "FileLookup.h"
 #include "FileOpening.h"
+#include "FolderLayout.h"
+#include "NameResolver.h"
 #include "WrittenFile.h"
 
 #include <QDir>
@@ -33,60 +36,12 @@ QString writeProtected()
     return QStringLiteral("the simulator's folder or its gunsight file is write-protected");
 }
 
-// More links than this at the gunsight file is a loop.
-constexpr int MostLinks = 8;
-
-// Looks at what stands under the gunsight file's name, once, through the open folder, and
-// settles where the new file goes. A link is written through only when it is this user's own
-// and leads to a regular file, whose folder then takes the new file; any other is refused.
-TargetPlace lookAtTarget(const QString& target)
+// Settles where the new file goes from what the one walk found under the gunsight file's name,
+// looked at once: the folder it stands in (the simulator's, or the one a link that was
+// followed leads to) and the entry there, which only a regular file or nothing may be.
+TargetPlace placeOf(const WalkResult& found, const QString& target)
 {
-    TargetPlace place;
-    place.shown = target;
-    const qsizetype slash =
-        std::max(target.lastIndexOf(u'/'), target.lastIndexOf(QDir::separator()));
-    const QString folderPath = slash < 0 ? QStringLiteral(".") : target.left(slash + 1);
-    place.name = target.mid(slash + 1);
-    FolderEntry entry;
-    place.folder = OpenFolder::atPath(folderPath, entry);
-    if (!place.folder.isOpen())
-        failToWrite(target, FailureCode::PathFileAccessError,
-                    QStringLiteral("the simulator's folder cannot be opened (%1)")
-                        .arg(entry.kind == FolderEntry::Refused ? entry.reason
-                                                                : QStringLiteral("it is missing")));
-    place.leftoversHere = true;
-    entry = place.folder.look(place.name);
-    for (int links = 0; entry.kind == FolderEntry::Link; ++links) {
-        const QString text = entry.linkTarget;
-        if (!entry.ownLink)
-            failToWrite(target, FailureCode::PermissionDenied,
-                        QStringLiteral("%1 is a link of another user's, to %2; ZRV writes "
-                                       "through no link but its own user's")
-                            .arg(Quoted(place.name), Quoted(text)));
-        if (links == MostLinks)
-            failToWrite(target, FailureCode::PathFileAccessError,
-                        QStringLiteral("it leads through too many links"));
-        // The folder the link leads to is the player's own choice: its path is followed.
-        const qsizetype cut = text.lastIndexOf(u'/');
-        const QString where = cut < 0 ? QString() : text.left(cut + 1);
-        const QString name = text.mid(cut + 1);
-        if (!where.isEmpty()) {
-            // From the folder the link stands in, as opened, not from its path again.
-            OpenFolder next = place.folder.followed(where, entry);
-            if (!next.isOpen())
-                failToWrite(target, FailureCode::PathFileAccessError,
-                            QStringLiteral("it is a link to %1, whose folder cannot be opened")
-                                .arg(Quoted(text)));
-            place.folder = std::move(next);
-        }
-        place.name = name;
-        place.leftoversHere = false;
-        entry = place.folder.look(place.name);
-        if (entry.kind == FolderEntry::Missing)
-            failToWrite(
-                target, FailureCode::PathFileAccessError,
-                QStringLiteral("it is a link to %1, where there is no file").arg(Quoted(text)));
-    }
+    const FolderEntry& entry = found.entry;
     switch (entry.kind) {
     case FolderEntry::Missing:
     case FolderEntry::RegularFile:
@@ -101,11 +56,39 @@ TargetPlace lookAtTarget(const QString& target)
     case FolderEntry::Link:
         Refuse(FileRole::InstalledGunsight, target, entry.reason);
     }
-    place.existing = entry;
-    // A rename would replace even a write-protected gunsight file; respect the protection.
-    if (entry.kind == FolderEntry::RegularFile && !MayWrite(place.folder, place.name))
+    // A rename would replace even a write-protected gunsight file; respect the protection, as
+    // the file that was looked at shows it.
+    if (entry.kind == FolderEntry::RegularFile && !MayWriteEntry(entry))
         failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+    TargetPlace place;
+    place.shown = target;
+    place.folder = found.folder->again(found.folder->path());
+    if (!place.folder.isOpen())
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("the folder it lies in cannot be opened again"));
+    place.name = found.name;
+    place.existing = entry;
+    place.leftoversHere = !found.throughLink;
     return place;
+}
+
+// The gunsight file at the path `target`, its folder opened once by that path.
+TargetPlace lookAtTarget(const QString& target)
+{
+    const qsizetype slash =
+        std::max(target.lastIndexOf(u'/'), target.lastIndexOf(QDir::separator()));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : target.left(slash + 1);
+    const QString name = target.mid(slash + 1);
+    FolderEntry entry;
+    auto folder = std::make_shared<OpenFolder>(OpenFolder::atPath(folderPath, entry));
+    if (!folder->isOpen())
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("the simulator's folder cannot be opened (%1)")
+                        .arg(entry.kind == FolderEntry::Refused ? entry.reason
+                                                                : QStringLiteral("it is missing")));
+    const WalkResult found = Walk(folder, {name}, WalkBounds::PlayersLinks, WalkEnd::LookOnly,
+                                  FileRole::InstalledGunsight, target);
+    return placeOf(found, target);
 }
 
 // Ends the copy before anything replaces the target: the new file goes, the target stays.
@@ -161,13 +144,17 @@ void compareWithSource(QFile& out, const QString& name, const TargetPlace& place
 
 } // namespace
 
-QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const ChunkWriter& write)
+namespace
+{
+
+QString install(const FileToRead& sight, const std::function<TargetPlace()>& lookAt,
+                const ChunkWriter& write)
 {
     const QString& source = sight.path();
     RegularFile in;
     openSource(in, sight);
-    const QString& target = gunsight;
-    const TargetPlace place = lookAtTarget(gunsight);
+    const TargetPlace place = lookAt();
+    const QString& target = place.shown;
     if (place.leftoversHere)
         RemoveLeftovers(place);
     QFile out;
@@ -218,4 +205,24 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
                           QStringLiteral("the old gunsight file could not be replaced (%1)")
                               .arg(replaced.failure));
     return replaced.notSynced;
+}
+
+} // namespace
+
+QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const ChunkWriter& write)
+{
+    return install(
+        sight, [&gunsight] { return lookAtTarget(gunsight); }, write);
+}
+
+QString InstallGunsight(const FileToRead& sight, const FolderLayout& folders,
+                        const ChunkWriter& write)
+{
+    return install(
+        sight,
+        [&folders] {
+            const WalkResult found = FindGunsightPlace(folders);
+            return placeOf(found, GunsightShown(folders, found));
+        },
+        write);
 }

@@ -8,15 +8,18 @@
 #include <functional>
 
 class QIODevice;
+struct FolderLayout;
 
 // Writes one piece of the copy and returns the bytes written (a short count is retried with
 // the rest), or -1; the copy's only write.
 using ChunkWriter = std::function<qint64(QIODevice& target, QByteArrayView chunk)>;
 
 // Copies the sight file over the target, byte for byte. What stands at the target is looked at
-// once, through its open folder: a symbolic link there is written through only when it is this
-// user's own and leads to a regular file; another user's link, one to nothing or to no regular
-// file, a folder or a device is refused, and nothing is written. The new content goes to a new
+// once, by the one walk (FindGunsightPlace), from its folder opened once: a symbolic link there
+// is written through only when nobody but this user or root could have put it there, nor any
+// link or folder on its way, and it leads to a regular file; any other link, one to nothing or
+// to no regular file, a folder or a device is refused, and nothing is written. Whether the file
+// is write-protected is told from that same look. The new content goes to a new
 // file in the folder the target lies in (see WrittenFile.h); only when every write has
 // succeeded, the file has the old one's permission bits (and, where this process may, its
 // owner and group), is synced to the disk and its bytes read back equal the sight file's does
@@ -27,4 +30,7 @@ using ChunkWriter = std::function<qint64(QIODevice& target, QByteArrayView chunk
 // the system's reason why that is not known: the new target is in place, but a power cut may
 // yet bring back the old one.
 QString InstallGunsight(const FileToRead& source, const QString& target,
+                        const ChunkWriter& write = {});
+// The same into the simulator's folder of `folders`, as opened at start: the program's install.
+QString InstallGunsight(const FileToRead& source, const FolderLayout& folders,
                         const ChunkWriter& write = {});

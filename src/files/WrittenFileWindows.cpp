@@ -1,5 +1,7 @@
 #include "WrittenFile.h"
 
+#include "NameResolver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ std::wstring nativePath(const QString& path)
 
 QString inFolder(const TargetPlace& place, const QString& name)
 {
-    return QDir(place.folder.path()).filePath(name);
+    return InFolder(place.folder.path(), name);
 }
 
 // Flushes the file at `path` through a handle of its own; returns the system's reason when that

@@ -464,7 +464,8 @@ QList<Catalogue> Catalogues()
          .files = Files{{"Sights/GM2.spt", LinkTo("/dev/zero")}},
          .road = hurricane1939Road,
          .fatal = "GM2.spt",
-         .problem = "it is a device, not a regular file",
+         // Refused before the device is opened: the link leads out of the catalogue.
+         .problem = "leads out of the catalogue's folder",
          .checked = QStringList{"error RAF.txt:1"}},
         {.name = "a link to a sight file",
          .files = Files{{"Sights/GM2.spt", LinkTo("Revi.spt")}},
