@@ -685,7 +685,18 @@ void TestCheck::windowsDeviceNamesWarned_data()
     sight("com9", "com9", "COM9");
     sight("LPT1", "LPT1", "LPT1");
     sight("Lpt9", "Lpt9", "LPT9");
-    sight("COM with a superscript digit", "COM\u00b9", "COM\u00b9");
+    sight("COM with a superscript one", "COM\u00b9", "COM\u00b9");
+    sight("com with a superscript two", "com\u00b2", "COM\u00b2");
+    sight("COM with a superscript three", "COM\u00b3.x", "COM\u00b3");
+    sight("LPT with a superscript one", "LPT\u00b9", "LPT\u00b9");
+    sight("lpt with a superscript two", "lpt\u00b2", "LPT\u00b2");
+    sight("LPT with a superscript three", "LPT\u00b3", "LPT\u00b3");
+    sight("COM0", "COM0", "COM0");
+    sight("com0 with an extension", "com0.spt", "COM0");
+    sight("LPT0", "LPT0", "LPT0");
+    sight("lpt0 in small letters", "lpt0", "LPT0");
+    country("a country COM0", "COM0", "COM0");
+    country("a country's folder LPT0", "Lpt0\\RAF", "LPT0", "Lpt0");
     sight("a trailing space, kept by the quotes", "\"CON \"", "CON");
     sight("a trailing dot", "CON.", "CON");
     sight("trailing dots and spaces", "\"AUX. . \"", "AUX");
@@ -702,8 +713,8 @@ void TestCheck::windowsDeviceNamesWarned_data()
     country("a country's folder", "aux\\RAF", "AUX", "aux");
     // Names that only look like one.
     sight("CONSOLE", "CONSOLE", "");
-    sight("COM0", "COM0", "");
     sight("COM10", "COM10", "");
+    sight("LPT00", "LPT00", "");
     sight("LPT", "LPT", "");
     sight("ACON", "ACON", "");
     sight("CON_", "CON_", "");
@@ -716,7 +727,7 @@ void TestCheck::windowsDeviceNamesWarned_data()
     country("a country CONSOLE", "CONSOLE", "");
 }
 
-// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 with any
+// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 with any
 // extension, in any letter case, with the dots and spaces that end it dropped) wherever it
 // makes a part of a country's file, a sight's or a preview: one warning, which names it.
 void TestCheck::windowsDeviceNamesWarned()
@@ -989,6 +1000,17 @@ void TestCheck::namesPrintedEscaped_data()
     row("right-to-left override", QStringLiteral("\u202E"), "\\u202E");
     row("left-to-right isolate", QStringLiteral("\u2066"), "\\u2066");
     row("pop directional isolate", QStringLiteral("\u2069"), "\\u2069");
+    row("zero width space", QStringLiteral("\u200B"), "\\u200B");
+    row("zero width non-joiner", QStringLiteral("\u200C"), "\\u200C");
+    row("zero width joiner", QStringLiteral("\u200D"), "\\u200D");
+    row("left-to-right mark", QStringLiteral("\u200E"), "\\u200E");
+    row("right-to-left mark", QStringLiteral("\u200F"), "\\u200F");
+    row("Arabic letter mark", QStringLiteral("\u061C"), "\\u061C");
+    row("pop directional formatting", QStringLiteral("\u202C"), "\\u202C");
+    row("zero width no-break space, the byte-order mark", QStringLiteral("\uFEFF"), "\\uFEFF");
+    // Their neighbours are letters and spaces a name may hold.
+    row("en quad and hyphen", QStringLiteral("\u2000\u2010"), "\u2000\u2010");
+    row("Arabic letters", QStringLiteral("\u061B\u061F"), "\u061B\u061F");
     // A backslash that would read as an escape is one itself; any other stays as it is.
     row("an escape written out", QStringLiteral("\\x1B"), "\\x5Cx1B");
     row("a line end written out", QStringLiteral("\\n"), "\\x5Cn");
@@ -1056,8 +1078,9 @@ void TestCheck::namesPrintedEscaped()
     for (const QChar c : written) {
         // Line ends stand only between lines, which the form of each has told.
         const char16_t u = c.unicode();
-        const bool shownAsIs =
-            u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) && u < 0x2028);
+        const bool invisible = (u >= 0x200B && u <= 0x200F) || u == 0x061C || u == 0xFEFF;
+        const bool shownAsIs = u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) &&
+                                              u < 0x2028 && !invisible);
         QVERIFY2(shownAsIs || !printed.contains(c), qPrintable(printed));
     }
 

@@ -38,9 +38,9 @@ QString deviceOf(QStringView part)
         name += c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
     if (name == u"CON" || name == u"PRN" || name == u"AUX" || name == u"NUL")
         return name;
-    // COM1-COM9 and LPT1-LPT9, and the superscript digits, which Windows counts as digits there.
+    // COM0-COM9 and LPT0-LPT9, and the superscript digits, which Windows counts as digits there.
     const bool numbered = name.size() == 4 && (name.startsWith(u"COM") || name.startsWith(u"LPT"));
-    if (numbered && ((name.at(3) >= u'1' && name.at(3) <= u'9') ||
+    if (numbered && ((name.at(3) >= u'0' && name.at(3) <= u'9') ||
                      QStringView(u"\u00B9\u00B2\u00B3").contains(name.at(3))))
         return name;
     return {};
