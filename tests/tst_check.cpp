@@ -1133,17 +1133,20 @@ void TestCheck::namesPrintedAsWritten()
 
 void TestCheck::findingsThatCannotBePrintedWholeFail_data()
 {
-    QTest::addColumn<bool>("sizeLimit"); // false: /dev/full
-    QTest::newRow("a full disk, made real by /dev/full") << false;
+    QTest::addColumn<QString>("into"); // "full", "limit" or "pipe"
+    QTest::newRow("a full disk, made real by /dev/full") << "full";
     // Set before the checker starts, with the signal such a write raises at its default.
-    QTest::newRow("a file size limit smaller than the findings") << true;
+    QTest::newRow("a file size limit smaller than the findings") << "limit";
+    // zrv-check | head -1: head reads the first line and goes, SIGPIPE at its default, while
+    // the report is longer than the pipe holds.
+    QTest::newRow("a pipe its reader closes, as head -1 does") << "pipe";
 }
 
 // The findings cut short would pass for a shorter list.
 void TestCheck::findingsThatCannotBePrintedWholeFail()
 {
-    QFETCH(bool, sizeLimit);
-    if (!sizeLimit && !QFileInfo::exists(QStringLiteral("/dev/full")))
+    QFETCH(QString, into);
+    if (into == u"full" && !QFileInfo::exists(QStringLiteral("/dev/full")))
         SKIP_OR_FAIL_UNDER_CI("no /dev/full here");
     TestCatalogue catalogue;
     FillClean(catalogue);
@@ -1153,23 +1156,39 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
         records +=
             "Spitfire " + QByteArray::number(i) + ",1940,Lost " + QByteArray::number(i) + "\r\n";
     catalogue.write(QStringLiteral("RAF.txt"), records);
+    // Past what a pipe holds: a note on each of 3,000 files that nothing uses.
+    if (into == u"pipe")
+        for (int i = 0; i < 3000; ++i)
+            catalogue.write(QStringLiteral("Spare %1.txt").arg(i), "A,1940,B\r\n");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess check;
-    check.setStandardOutputFile(sizeLimit ? dir.filePath(QStringLiteral("findings.txt"))
-                                          : QStringLiteral("/dev/full"));
-    if (sizeLimit)
-        check.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_DFL);
+    QProcess head;
+    if (into == u"pipe") {
+        check.setStandardOutputProcess(&head);
+        head.start(QStringLiteral("head"), {QStringLiteral("-1")});
+        QVERIFY(head.waitForStarted());
+    } else {
+        check.setStandardOutputFile(into == u"limit" ? dir.filePath(QStringLiteral("findings.txt"))
+                                                     : QStringLiteral("/dev/full"));
+    }
+    check.setChildProcessModifier([into] {
+        std::signal(into == u"limit" ? SIGXFSZ : SIGPIPE, SIG_DFL);
+        if (into == u"limit") {
             const rlimit limit{512, 512};
             setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        }
+    });
     check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(check.exitStatus(), QProcess::NormalExit);
     QCOMPARE(check.exitCode(), 2);
     QVERIFY(
         check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
+    if (into == u"pipe") {
+        QVERIFY(head.waitForFinished(30000));
+        QVERIFY(head.readAllStandardOutput().startsWith("RAF.txt:1:"));
+    }
 }
 
 // Every name of this pack is found only by ignoring letter case, the Sights folder's and a

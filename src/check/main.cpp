@@ -2,6 +2,7 @@
 // prints what it finds, one line each, then a summary.
 // Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
 #include "CatalogueCheck.h"
+#include "ClosedPipe.h"
 #include "ConsoleOutput.h"
 #include "FileFailure.h"
 #include "FileSizeLimit.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
 {
     // Findings that pass a file size limit fail to print, and say so, like any failed write.
     LetWritesPastTheFileSizeLimitFail();
+    // And so do findings written to a pipe that its reader has closed.
+    LetWritesToAClosedPipeFail();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zrv-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZRV_VERSION));
