@@ -3,6 +3,7 @@
 #include "CatalogueCheck.h"
 #include "DialogRecorder.h"
 #include "FaultSetup.h"
+#include "FieldReader.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
 #include "PictureCheck.h"
@@ -62,6 +63,8 @@ private slots:
     void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
     void eachFolderListedOnceARun();
+    void memoryThatRunsOutIsReported_data();
+    void memoryThatRunsOutIsReported();
 };
 
 using Broken::Files;
@@ -1260,6 +1263,63 @@ void TestCheck::eachFolderListedOnceARun()
         QVERIFY2(folder.value() == 1,
                  qPrintable(QStringLiteral("%1 listed %2 times").arg(folder.key()).arg(*folder)));
 #endif
+}
+
+void TestCheck::memoryThatRunsOutIsReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("line"); // "%1": the line's number, each line a name of its own
+    QTest::newRow("countries.txt of a million countries")
+        << "countries.txt" << QByteArray("Country %1\r\n");
+    QTest::newRow("a country file of a million fighters")
+        << "RAF.txt" << QByteArray("Spitfire %1,1940,GM2\r\n");
+}
+
+// Files just under the size the readers take, each name in them a name of its own, checked
+// in less address space than their names need: the allocation that fails ends zrv-check with
+// a word and status 2, never with a signal, wherever it fails.
+void TestCheck::memoryThatRunsOutIsReported()
+{
+#ifdef ZRV_SANITIZE
+    QSKIP("AddressSanitizer reserves more address space than any limit that makes memory run out "
+          "allows");
+#endif
+    QFETCH(QString, file);
+    QFETCH(QByteArray, line);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QByteArray content;
+    for (qint64 i = 0;; ++i) {
+        const QByteArray next = QByteArray(line).replace("%1", QByteArray::number(i));
+        if (content.size() + next.size() > FieldReader::MaxFileSize)
+            break;
+        content += next;
+    }
+    catalogue.write(file, content);
+
+    // Enough to start and to check the clean catalogue, not to keep a million names.
+    const rlim_t addressSpace = 120 << 20;
+    const auto limited = [addressSpace] {
+        const rlimit limit{addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    QProcess clean;
+    TestCatalogue small;
+    FillClean(small);
+    clean.setChildProcessModifier(limited);
+    clean.start(QStringLiteral(ZRV_CHECK), {small.dataFolder()});
+    QVERIFY(clean.waitForFinished(30000));
+    QCOMPARE(clean.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(clean.exitCode(), 0);
+
+    QProcess check;
+    check.setChildProcessModifier(limited);
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), 2);
+    QCOMPARE(check.readAllStandardError(),
+             QByteArray("zrv-check: the memory ran out while checking the catalogue\n"));
 }
 
 QTEST_MAIN(TestCheck)

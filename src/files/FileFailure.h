@@ -25,6 +25,9 @@ QString EscapedControls(const QString& text);
 // looked up by people who know the originals. Each kind of failure has a code of its own, so
 // that the advice a report gives can follow from the code and the file's role alone.
 enum class FailureCode : int {
+    // A catalogue's text file larger than ZRV reads: BASIC's "Out of memory", which reading it
+    // whole would come to.
+    FileTooLarge = 7,
     BadFileName = 52, // a name to mend: absolute, leading out with "..", or holding a character
                       // no file name can hold
     FileNotFound = 53,
