@@ -46,6 +46,8 @@ private slots:
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
+    void windowsForbiddenCharactersWarned_data();
+    void windowsForbiddenCharactersWarned();
     void windowsDeviceNamesWarned_data();
     void windowsDeviceNamesWarned();
     void findingsKeptPerKindAndFile_data();
@@ -663,6 +665,55 @@ void TestCheck::repeatedFindingsAreCountedNotKept()
     QCOMPARE(result.findings.kept().size(), FindingList::KeptPerKindAndFile);
     QVERIFY(FormatSummary(result).contains(
         QStringLiteral("%1 not shown").arg(2 * FindingList::KeptPerKindAndFile - 1)));
+}
+
+void TestCheck::windowsForbiddenCharactersWarned_data()
+{
+    QTest::addColumn<QString>("name");    // a country's and a sight's, as the field gives it
+    QTest::addColumn<QString>("problem"); // what the warning says the name holds, "" for none
+    const auto row = [](const char* name, const char* field, const char* problem) {
+        QTest::newRow(name) << QString::fromUtf8(field) << QString::fromUtf8(problem);
+    };
+    for (const char* c : {"<", ">", ":", "\"", "|", "?", "*"})
+        row(c, (QByteArray("Mk") + c + "II").constData(),
+            (QByteArray("holds '") + c + "'").constData());
+    row("a tab", "\"Mk\tII\"", "holds a control character");
+    row("a unit separator", "Mk\x1FII", "holds a control character");
+    // What Windows allows.
+    row("a space", "\"Mk II\"", "");
+    row("a dot, a dash, brackets", "Mk.II-(a)[b]", "");
+    row("accented letters", "Mk\u00e9\u00c9", "");
+    row("DEL", "Mk\x7FII", "");
+}
+
+// A name holding a character Windows does not allow in file names, which the pack's own
+// system may allow: a warning, which names the character.
+void TestCheck::windowsForbiddenCharactersWarned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    const QByteArray n = name.toUtf8();
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n" + n + "\r\n");
+    catalogue.write(QStringLiteral("RAF.txt"), "Spitfire,1940,GM2\r\nSpitfire,1941," + n + "\r\n");
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QStringList warned;
+    for (const Finding& f : result.findings.kept())
+        if (f.text.contains(QStringLiteral("which Windows does not allow in file names")))
+            warned << f.file + u':' + QString::number(f.line) + u' ' + f.text;
+    if (problem.isEmpty()) {
+        QVERIFY2(warned.isEmpty(), qPrintable(warned.join(u'\n')));
+        return;
+    }
+    QCOMPARE(warned.size(), 2);
+    warned.sort(); // by file: "RAF.txt" before "countries.txt"
+    QVERIFY2(warned.at(0).startsWith(QStringLiteral("RAF.txt:2 the sight name ")) &&
+                 warned.at(0).contains(problem),
+             qPrintable(warned.join(u'\n')));
+    QVERIFY2(warned.at(1).startsWith(QStringLiteral("countries.txt:2 the country name ")) &&
+                 warned.at(1).contains(problem),
+             qPrintable(warned.join(u'\n')));
 }
 
 void TestCheck::windowsDeviceNamesWarned_data()

@@ -3,6 +3,7 @@
 #include "CatalogueChecker.h"
 
 #include "Windows1252.h"
+#include "WindowsFileNames.h"
 
 namespace
 {
@@ -13,11 +14,12 @@ QString nameProblem(const QString& name)
     // "\" and "/" separate folders alike on every system, and a name that leads out of its
     // folder is refused where its file is looked for.
     for (const QChar c : name) {
-        if (QStringView(u"<>:\"|?*").contains(c))
-            return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
+        if (WindowsFileNamesMayHold(c))
+            continue;
         if (c.unicode() < 0x20)
             return QStringLiteral("holds a control character, which Windows does not allow in "
                                   "file names");
+        return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
     }
     return {};
 }

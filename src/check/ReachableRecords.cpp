@@ -2,17 +2,13 @@
 // window's order, the fighters each list shows, and the records no list shows.
 #include "CatalogueChecker.h"
 
+#include "CountryFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace
 {
-
-// Whether choosing a country whose file failed so says "Country file not found!".
-bool missingOrRefused(const FileFailure& failure)
-{
-    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName;
-}
 
 const qint64 FewYears = 32;
 
@@ -152,7 +148,7 @@ void CatalogueChecker::checkCountry(const Entry& country)
         // entries (several in other letter cases, another user's link, a file past the cap).
         if (!failure.isFileNotFound())
             countryFiles_.insert(fileName);
-        if (missingOrRefused(failure))
+        if (CountryFileNotFound(failure))
             add(FindingList::Kind::CountryFileMissing, Severity::Error, countriesFile,
                 country.place, [&] {
                     return QStringLiteral(

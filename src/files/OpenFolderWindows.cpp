@@ -1,5 +1,7 @@
 #include "OpenFolder.h"
 
+#include "WindowsFileNames.h"
+
 #include <QDir>
 
 #include <fcntl.h>
@@ -205,8 +207,7 @@ std::shared_ptr<OpenedFile> OpenRegularFile(const QString& path, FolderEntry& en
 
 bool FileNamesMayHold(QChar c)
 {
-    static const QString forbidden = QStringLiteral("<>:\"|?*");
-    return c.unicode() >= 0x20 && !forbidden.contains(c);
+    return WindowsFileNamesMayHold(c);
 }
 
 bool FileNameEncodable(const QString&)
