@@ -6,7 +6,6 @@
 #include "FieldReader.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
-#include "PictureCheck.h"
 #include "PictureSamples.h"
 #include "PreviewPicture.h"
 #include "SampleCatalogue.h"
@@ -630,8 +629,8 @@ void TestCheck::picturesAsTheWindowReadsThem_data()
         QTest::newRow(sample.name) << sample.content << sample.shown;
 }
 
-// The checker judges a picture by the window's own reading; both say what the table says, as
-// they do under Wine (tests/windows/pictures.cpp).
+// The window's reading of a picture and zrv-check's verdict on it as a sight's preview both say
+// what the table says, as they do under Wine (tests/windows/pictures.cpp).
 void TestCheck::picturesAsTheWindowReadsThem()
 {
     QFETCH(QByteArray, content);
@@ -640,15 +639,8 @@ void TestCheck::picturesAsTheWindowReadsThem()
     const QString path = catalogue.dataFolder() + QStringLiteral("/picture.bmp");
     if (!content.isNull())
         catalogue.write(QStringLiteral("picture.bmp"), content);
-
-    PictureState window = PictureState::Readable;
-    try {
-        ReadPreviewPicture(path, FileRole::Preview);
-    } catch (const FileFailure& failure) {
-        window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
-    }
-    QCOMPARE(window, shown);
-    QCOMPARE(CheckPicture(path), shown);
+    QCOMPARE(WindowReading(path), shown);
+    QCOMPARE(CheckerVerdict(content), shown);
 }
 
 void TestCheck::repeatedFindingsAreCountedNotKept()
