@@ -121,7 +121,6 @@ private:
 
     FolderLayout layout_;
     FolderListings listings_; // every lookup's, so that each folder is listed once a run
-    bool folderFound_;
     CheckResult result_;
     QString startFailsAt_; // the first list file that ends ZRV at start, or ""
     std::optional<QSet<QString>> years_;

@@ -5,7 +5,6 @@
 #include "CountryFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace
 {
@@ -16,7 +15,7 @@ const qint64 FewYears = 32;
 
 CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
     : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
-      folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
+      result_{FindingList(strict), {}}
 {
 }
 
@@ -48,8 +47,6 @@ void CatalogueChecker::FighterSeen::add(int year, qint64 line)
 
 CheckResult CatalogueChecker::run()
 {
-    if (!folderFound_)
-        return std::move(result_);
     // In the window's order: the lists at start, then each country as it is chosen.
     const auto countries = readList(QStringLiteral("countries.txt"));
     if (auto years = readList(QStringLiteral("years.txt")))
