@@ -15,6 +15,8 @@ private slots:
     void findsSight();
     void findSightPassesFailuresOn_data();
     void findSightPassesFailuresOn();
+    void countryFileNotFound_data();
+    void countryFileNotFound();
 
 private:
     QString fixture(const QByteArray& content);
@@ -146,6 +148,33 @@ void TestCountryFile::findSightPassesFailuresOn()
         QTEST(int(failure.code()), "code");
         QCOMPARE(failure.path(), path);
     }
+}
+
+Q_DECLARE_METATYPE(FailureCode)
+
+void TestCountryFile::countryFileNotFound_data()
+{
+    QTest::addColumn<FailureCode>("code");
+    QTest::addColumn<bool>("notFound"); // else "Country file may be corrupted!"
+    QTest::newRow("no such file") << FailureCode::FileNotFound << true;
+    QTest::newRow("a name leading out, or absolute") << FailureCode::BadFileName << true;
+    QTest::newRow("another user's link, or one leading out") << FailureCode::UntrustedLink << true;
+    QTest::newRow("cut short") << FailureCode::InputPastEndOfFile << false;
+    QTest::newRow("no regular file, or several in other letter cases")
+        << FailureCode::PathFileAccessError << false;
+    QTest::newRow("may not be read") << FailureCode::PermissionDenied << false;
+    QTest::newRow("a read that failed") << FailureCode::DeviceIOError << false;
+    QTest::newRow("past the size read") << FailureCode::FileTooLarge << false;
+}
+
+// Which message choosing a country gives for the failure of its file, the window's and the
+// checker's alike.
+void TestCountryFile::countryFileNotFound()
+{
+    QFETCH(FailureCode, code);
+    const FileFailure failure(code, FileRole::CountryFile, QStringLiteral("RAF.txt"),
+                              QStringLiteral("why"));
+    QTEST(CountryFileNotFound(failure), "notFound");
 }
 
 QTEST_APPLESS_MAIN(TestCountryFile)

@@ -82,6 +82,9 @@ void TestFatalReport::namesFileReasonAndRemedy_data()
     QTest::newRow("catalogue disk")
         << FailureCode::DeviceIOError << FileRole::CountryFile << "/sim/tool/RAF.txt"
         << "Check the disk";
+    QTest::newRow("a text file past the size ZRV reads")
+        << FailureCode::FileTooLarge << FileRole::ListFile << "/sim/tool/countries.txt"
+        << "a catalogue's text file holds a few kilobytes";
 }
 
 void TestFatalReport::namesFileReasonAndRemedy()

@@ -27,6 +27,9 @@ private slots:
     void findsBytesOutsideAsciiAnywhereInAField();
     void failsToOpen_data();
     void failsToOpen();
+    void readsNoFileLargerThanItsCap_data();
+    void readsNoFileLargerThanItsCap();
+    void readsNoMoreThanTheSizeItLookedAt();
     void readsFieldsAcrossItsBuffer();
     void readsRecordsFieldByField();
     void failsPastTheEnd();
@@ -313,6 +316,67 @@ void TestFieldReader::failsToOpen()
     QTEST(list.failure->code(), "code");
     QCOMPARE(list.failure->path(), path);
     QVERIFY(!list.failure->reason().isEmpty());
+}
+
+void TestFieldReader::readsNoFileLargerThanItsCap_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    const qint64 cap = FieldReader::MaxFileSize;
+    QTest::newRow("16 MiB, the cap itself") << cap << false;
+    QTest::newRow("a byte past it") << cap + 1 << true;
+    QTest::newRow("192 MiB") << qint64(192) * 1024 * 1024 << true;
+    QTest::newRow("a kilobyte") << qint64(1024) << false;
+}
+
+// A file is refused by its size, on opening, before a field is read: its first fields are
+// those of any file, and the rest blank lines, which every reading skips.
+void TestFieldReader::readsNoFileLargerThanItsCap()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    const QString path = fixture("RAF,\"Luftwaffe\"\r\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        const QByteArray lines(64 * 1024, '\n');
+        for (qint64 left = size - file.size(); left > 0; left -= lines.size())
+            QCOMPARE(file.write(lines.constData(), qMin<qint64>(left, lines.size())),
+                     qMin<qint64>(left, lines.size()));
+        QVERIFY(file.flush());
+        QCOMPARE(file.size(), size);
+    }
+    const NameList list = ReadNameList(FileToRead::givenPath(path));
+    if (!refused) {
+        QVERIFY2(!list.failure, list.failure ? list.failure->what() : "");
+        QCOMPARE(list.entries, (QStringList{"RAF", "Luftwaffe"}));
+        return;
+    }
+    QVERIFY(list.entries.isEmpty());
+    QVERIFY(list.failure);
+    QCOMPARE(list.failure->code(), Code::FileTooLarge);
+    QCOMPARE(list.failure->path(), path);
+    QCOMPARE(list.failure->reason(),
+             QStringLiteral("the file holds %1 bytes, more than the 16 MiB that ZRV reads of a "
+                            "catalogue's text file")
+                 .arg(size));
+}
+
+// What is read is the file as it was looked at when opened: fields written on afterwards,
+// which could take it past the cap, are not read.
+void TestFieldReader::readsNoMoreThanTheSizeItLookedAt()
+{
+    const QString path = fixture("RAF,Luftwaffe\r\n");
+    FieldReader reader(FileToRead::givenPath(path), FileRole::ListFile);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(file.write("VVS,\xC3\xA9\r\n") > 0 && file.flush());
+    }
+    QStringList fields;
+    while (!reader.AtEnd())
+        fields << reader.ReadField();
+    QCOMPARE(fields, (QStringList{"RAF", "Luftwaffe"}));
 }
 
 void TestFieldReader::readsFieldsAcrossItsBuffer()

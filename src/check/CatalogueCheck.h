@@ -19,7 +19,9 @@ struct CheckResult {
 
 // Checks the catalogue in a folder the way the window would read it, file by file: every
 // file through the same field reader, every name through the same file-name rules, so that
-// each error is something a player would meet as a message or a fatal report.
+// each error is something a player would meet as a message or a fatal report. The folder is
+// taken as it is found: zrv-check tells a folder that is not there, or cannot be read, before
+// it checks; here one that is not there holds no countries.txt.
 CheckResult CheckCatalogue(const QString& folder, bool strict = false);
 
 // The summary line: what was checked and what was found.

@@ -2,6 +2,7 @@
 // files nothing uses, and the files found only by ignoring letter case.
 #include "CatalogueChecker.h"
 
+#include "EmptySight.h"
 #include "PictureCheck.h"
 #include "PreviewPicture.h"
 
@@ -101,14 +102,16 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
             FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight, &listings_);
         QFile file;
         OpenForReading(file, found, FileRole::Sight);
-        if (file.size() == 0)
+        try {
+            RefuseAnEmptySight(file, found.path);
+        } catch (const FileFailure& empty) {
             add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
                 // The window's own reason, as for every file it refuses.
-                return QStringLiteral("sight %1 has no file %2 that can be installed: the sight "
-                                      "file is empty")
-                           .arg(Quoted(name), Quoted(sightFile)) +
+                return QStringLiteral("sight %1 has no file %2 that can be installed: %3")
+                           .arg(Quoted(name), Quoted(sightFile), empty.reason()) +
                        fatal;
             });
+        }
         noteLetterCase(found, sightFile, FindingList::Kind::LetterCaseSightFile, fileName, at);
     } catch (const FileFailure& failure) {
         add(FindingList::Kind::SightFileMissing, Severity::Error, fileName, at, [&] {

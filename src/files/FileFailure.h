@@ -11,8 +11,10 @@ QString Quoted(const QString& text);
 // A name as a report shows it: as written, but for the characters that a terminal or an editor
 // acts on instead of showing, each written as an escape. A line end is "\r" or "\n"; the other
 // controls (C0, DEL and C1) are "\x" and two hex digits ("\x1B" for ESC); the line and paragraph
-// separators and the bidirectional embeddings, overrides and isolates, which reorder the text
-// around them, are "\u" and four ("\u202E"). A backslash that would read as the start of an
+// separators, the bidirectional marks, embeddings, overrides and isolates, which reorder the
+// text around them (U+200E, U+200F, U+061C, U+202A-U+202E, U+2066-U+2069), and the invisible
+// format characters, which make names that look alike differ (U+200B-U+200D, U+FEFF), are "\u"
+// and four ("\u202E"). A backslash that would read as the start of an
 // escape ("\x1B" written out) is itself written "\x5C", so that a shown name reads back one way.
 QString EscapedName(const QString& text);
 
@@ -23,6 +25,9 @@ QString EscapedControls(const QString& text);
 // looked up by people who know the originals. Each kind of failure has a code of its own, so
 // that the advice a report gives can follow from the code and the file's role alone.
 enum class FailureCode : int {
+    // A catalogue's text file larger than ZRV reads: BASIC's "Out of memory", which reading it
+    // whole would come to.
+    FileTooLarge = 7,
     BadFileName = 52, // a name to mend: absolute, leading out with "..", or holding a character
                       // no file name can hold
     FileNotFound = 53,

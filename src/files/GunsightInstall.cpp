@@ -1,5 +1,6 @@
 #include "GunsightInstall.h"
 
+#include "EmptySight.h"
 #include "FileFailure.h"
 #include "FileLookup.h"
 #include "FileOpening.h"
@@ -21,9 +22,7 @@ void openSource(QFile& file, const FileToRead& source)
 {
     // A regular file only: a FIFO or a device is refused.
     OpenForReading(file, source, FileRole::Sight);
-    if (file.size() == 0)
-        throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source.path(),
-                          QStringLiteral("the sight file is empty"));
+    RefuseAnEmptySight(file, source.path());
 }
 
 [[noreturn]] void failToWrite(const QString& shown, FailureCode code, const QString& why)

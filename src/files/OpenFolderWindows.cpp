@@ -1,6 +1,7 @@
 #include "OpenFolder.h"
 
 #include "NameResolver.h"
+#include "WindowsFileNames.h"
 
 #include <QDir>
 
@@ -303,8 +304,7 @@ std::shared_ptr<OpenedFile> OpenGivenFile(const QString& path, FolderEntry& entr
 
 bool FileNamesMayHold(QChar c)
 {
-    static const QString forbidden = QStringLiteral("<>:\"|?*");
-    return c.unicode() >= 0x20 && !forbidden.contains(c);
+    return WindowsFileNamesMayHold(c);
 }
 
 bool FileNameEncodable(const QString&)

@@ -75,6 +75,10 @@ QString advice(const FileFailure& failure)
                                   "you may read, or choose another sight.") +
                    again;
         return QStringLiteral("Make sure the file is an ordinary file that you may read.") + again;
+    case FailureCode::FileTooLarge:
+        return QStringLiteral("Replace the file with the catalogue's own: a catalogue's text file "
+                              "holds a few kilobytes.") +
+               again;
     case FailureCode::InvalidPicture:
         return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.") + again;
     case FailureCode::DeviceIOError:

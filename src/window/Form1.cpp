@@ -197,12 +197,9 @@ void Form1::Combo1_Click()
             Frame2->show();
             return;
         }
-        // A name or a link that would lead out of the catalogue folder finds no file there.
-        const bool notFound = list.failure->isFileNotFound() ||
-                              list.failure->code() == FailureCode::BadFileName ||
-                              list.failure->code() == FailureCode::UntrustedLink;
-        const QString message = notFound ? QStringLiteral("Country file not found!")
-                                         : QStringLiteral("Country file may be corrupted!");
+        const QString message = CountryFileNotFound(*list.failure)
+                                    ? QStringLiteral("Country file not found!")
+                                    : QStringLiteral("Country file may be corrupted!");
         if (ShowMessage(this, message) == QMessageBox::Ok) {
             Frame1->hide();
             Command3->setFocus();
