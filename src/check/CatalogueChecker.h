@@ -27,9 +27,7 @@ inline QString Plural(qint64 n, const char* one, const char* many)
 // name is a link to nothing; "" for a file that is simply not there.
 inline QString BeyondMissing(const FileFailure& failure)
 {
-    return failure.reason() == u"the file does not exist"
-               ? QString()
-               : QStringLiteral(" (%1)").arg(failure.reason());
+    return failure.isBehindLink() ? QStringLiteral(" (%1)").arg(failure.reason()) : QString();
 }
 
 class CatalogueChecker

@@ -8,6 +8,20 @@ FileFailure::FileFailure(FailureCode code, FileRole role, QString path, QString 
 {
 }
 
+FileFailure FileFailure::missing(FileRole role, QString path)
+{
+    return {FailureCode::FileNotFound, role, std::move(path),
+            QStringLiteral("the file does not exist")};
+}
+
+FileFailure FileFailure::missingBehindLink(FileRole role, QString path, const QString& link)
+{
+    FileFailure failure(FailureCode::FileNotFound, role, std::move(path),
+                        QStringLiteral("%1 is a link to nothing").arg(Quoted(link)));
+    failure.behindLink_ = true;
+    return failure;
+}
+
 namespace
 {
 

@@ -59,9 +59,15 @@ class FileFailure : public std::exception
 {
 public:
     FileFailure(FailureCode code, FileRole role, QString path, QString reason);
+    // The file is not there: the system says there is no such file or folder.
+    static FileFailure missing(FileRole role, QString path);
+    // Not there either, but the name leads to `link`, a link to nothing: a report says which
+    // link, where a missing file needs no more words.
+    static FileFailure missingBehindLink(FileRole role, QString path, const QString& link);
 
     FailureCode code() const { return code_; }
     bool isFileNotFound() const { return code_ == FailureCode::FileNotFound; }
+    bool isBehindLink() const { return behindLink_; }
     FileRole role() const { return role_; }
     const QString& path() const { return path_; }
     const QString& reason() const { return reason_; }
@@ -74,4 +80,5 @@ private:
     QString path_;
     QString reason_;
     QByteArray what_;
+    bool behindLink_ = false;
 };

@@ -12,8 +12,7 @@ void RefuseEntry(const FolderEntry& entry, FileRole role, const QString& shown)
 {
     switch (entry.kind) {
     case FolderEntry::Missing:
-        throw FileFailure(FailureCode::FileNotFound, role, shown,
-                          QStringLiteral("the file does not exist"));
+        throw FileFailure::missing(role, shown);
     case FolderEntry::Refused:
         Refuse(role, shown, entry.reason);
     case FolderEntry::Folder:

@@ -124,8 +124,7 @@ private:
                                   QStringLiteral("it is a link to %1, where there is no file")
                                       .arg(Quoted(linkText_)));
             if (step.fromLink)
-                throw FileFailure(FailureCode::FileNotFound, role_, shown_,
-                                  QStringLiteral("%1 is a link to nothing").arg(Quoted(lastLink_)));
+                throw FileFailure::missingBehindLink(role_, shown_, lastLink_);
             if (end_ == WalkEnd::LookOnly && last())
                 return finish(step, std::move(part));
             missing();
@@ -306,11 +305,7 @@ private:
         result_.parts.append(name);
     }
 
-    [[noreturn]] void missing() const
-    {
-        throw FileFailure(FailureCode::FileNotFound, role_, shown_,
-                          QStringLiteral("the file does not exist"));
-    }
+    [[noreturn]] void missing() const { throw FileFailure::missing(role_, shown_); }
 
     [[noreturn]] void untrusted(const QString& why) const
     {
