@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The one write of the program: a sight file copied over the simulator's gunsight.
@@ -30,6 +32,8 @@ private slots:
     void failedWriteKeepsTheOldTarget_data();
     void failedWriteKeepsTheOldTarget();
     void shortWritesAreRetried();
+    void sightChangedWhileCopiedKeepsTheOldTarget_data();
+    void sightChangedWhileCopiedKeepsTheOldTarget();
     void wrongBytesReadBackKeepTheOldTarget();
     void folderInTheWayChangesNothing();
     void writeProtectedTargetIsRespected();
@@ -60,6 +64,33 @@ bool giveToPlayer(const QString& path)
 bool setMode(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+qint64 sizeOf(const QString& path)
+{
+    struct stat status {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Another process that makes the file at `path` longer by a mebibyte every 5 ms, as a sight file
+// still being downloaded or written by a looping tool is, up to 64 MiB (a copy that follows it
+// still ends); it ends with this test.
+pid_t startGrowing(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t grower = ::fork();
+    if (grower == 0) {
+        struct stat status {
+        };
+        for (int step = 0; step < 64 && ::stat(native.constData(), &status) == 0; ++step) {
+            if (::truncate(native.constData(), status.st_size + 1024 * 1024) != 0)
+                break;
+            ::usleep(5000);
+        }
+        ::_exit(0);
+    }
+    return grower;
 }
 
 } // namespace
@@ -220,6 +251,62 @@ void TestGunsightInstall::shortWritesAreRetried()
     InstallGunsight(source_, target_, trickle);
     QCOMPARE(read(target_), content);
     QVERIFY(calls >= content.size() / 1000);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::sightChangedWhileCopiedKeepsTheOldTarget_data()
+{
+    QTest::addColumn<QString>("change");
+    // Copied for as long as it grows, it would fill the simulator's disk.
+    QTest::newRow("growing, by another process, from the first chunk on") << "growing";
+    QTest::newRow("cut to a third at the first chunk") << "shrinking";
+    QTest::newRow("one byte more once the last chunk is read") << "one byte more";
+}
+
+// The sight file is copied for as long as it was when it was looked at; one that grows or
+// shrinks meanwhile is no sight to install.
+void TestGunsightInstall::sightChangedWhileCopiedKeepsTheOldTarget()
+{
+    QFETCH(QString, change);
+    const QByteArray content = Noise(4 * 64 * 1024, 1940);
+    WriteFileOrFail(source_, content);
+    WriteFileOrFail(target_, OldGunsight);
+    pid_t grower = -1;
+    qint64 copied = 0;
+    const ChunkWriter changing = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        if (copied == 0 && change == u"growing") {
+            grower = startGrowing(source_);
+            // Until the other process has made it longer at least once.
+            for (int wait = 0; wait < 2000 && sizeOf(source_) == content.size(); ++wait)
+                ::usleep(1000);
+        } else if (copied == 0 && change == u"shrinking") {
+            ::truncate(QFile::encodeName(source_).constData(), content.size() / 3);
+        }
+        copied += chunk.size();
+        if (copied == content.size() && change == u"one byte more") {
+            QFile grown(source_);
+            if (grown.open(QIODevice::Append))
+                grown.write("x", 1);
+        }
+        return device.write(chunk.data(), chunk.size());
+    };
+    QString outcome = QStringLiteral("installed");
+    try {
+        InstallGunsight(source_, target_, changing);
+    } catch (const FileFailure& failure) {
+        outcome = failure.reason();
+        QCOMPARE(failure.code(), FailureCode::PathFileAccessError);
+        QCOMPARE(failure.role(), FileRole::Sight);
+        QCOMPARE(failure.path(), source_);
+    }
+    if (grower > 0) {
+        ::kill(grower, SIGKILL);
+        ::waitpid(grower, nullptr, 0);
+    }
+    QVERIFY2(change != u"growing" || sizeOf(source_) > content.size(),
+             "the other process did not make the sight file longer");
+    QCOMPARE(outcome, QStringLiteral("the sight file changed while it was copied"));
+    QCOMPARE(read(target_), OldGunsight);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 

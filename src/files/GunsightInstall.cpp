@@ -14,13 +14,31 @@ namespace
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
-void openSource(QFile& file, const FileToRead& source)
+// Opens the sight file and returns its size, as its descriptor tells: the copy takes that many
+// bytes and no more, so that a file that keeps growing cannot fill the simulator's disk.
+qint64 openSource(QFile& file, const FileToRead& source)
 {
     // A regular file only: a FIFO or a device is refused.
     OpenForReading(file, source, FileRole::Sight);
-    if (file.size() == 0)
+    const qint64 size = file.size();
+    if (size == 0)
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source.path(),
                           QStringLiteral("the sight file is empty"));
+    return size;
+}
+
+[[noreturn]] void sightChanged(const QString& source)
+{
+    throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source,
+                      QStringLiteral("the sight file changed while it was copied"));
+}
+
+// Whether the sight file still ends where it ended when it was looked at: `in` stands at that
+// end, and neither a byte beyond it nor another size is there.
+bool endsWhereItEnded(QFile& in, qint64 size)
+{
+    char beyond;
+    return in.read(&beyond, 1) == 0 && in.size() == size;
 }
 
 [[noreturn]] void failToWrite(const QString& shown, FailureCode code, const QString& why)
@@ -130,7 +148,7 @@ QString systemReason(const QFileDevice& device)
 }
 
 void compareWithSource(QFile& out, const QString& name, const TargetPlace& place, QFile& in,
-                       const QString& source, const QString& target)
+                       qint64 size, const QString& source, const QString& target)
 {
     const QString differs = QStringLiteral("the new gunsight file, read back, differs from the "
                                            "sight file");
@@ -141,8 +159,9 @@ void compareWithSource(QFile& out, const QString& name, const TargetPlace& place
     if (!in.seek(0))
         abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                 QStringLiteral("the sight file cannot be read again"), systemReason(in));
-    for (;;) {
-        const QByteArray want = in.read(ChunkSize);
+    for (qint64 left = size;;) {
+        const QByteArray want = in.read(std::min(left, ChunkSize));
+        left -= want.size();
         if (in.error() != QFileDevice::NoError)
             abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                     QStringLiteral("the sight file cannot be read again"), in.errorString());
@@ -165,7 +184,7 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
 {
     const QString& source = sight.path();
     RegularFile in;
-    openSource(in, sight);
+    const qint64 size = openSource(in, sight);
     const QString& target = gunsight;
     const TargetPlace place = lookAtTarget(gunsight);
     if (place.leftoversHere)
@@ -183,13 +202,16 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
 
     const QString writing = QStringLiteral("writing the new gunsight file failed");
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), ChunkSize);
+    for (qint64 left = size; left > 0;) {
+        const qint64 n = in.read(chunk.data(), std::min(left, ChunkSize));
         if (n < 0)
             abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
                     QStringLiteral("the sight file cannot be read"), in.errorString());
-        if (n == 0)
-            break;
+        if (n == 0) {
+            Discard(out, name, place);
+            sightChanged(source);
+        }
+        left -= n;
         for (qint64 done = 0; done < n;) {
             const QByteArrayView rest(chunk.constData() + done, n - done);
             const qint64 written = write ? write(out, rest) : writeChunk(out, rest);
@@ -198,6 +220,10 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
                         FileRole::InstalledGunsight, writing, systemReason(out));
             done += written;
         }
+    }
+    if (!endsWhereItEnded(in, size)) {
+        Discard(out, name, place);
+        sightChanged(source);
     }
     if (!out.flush())
         abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
@@ -211,7 +237,7 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
         abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
     DropCachedPages(out);
-    compareWithSource(out, name, place, in, source, target);
+    compareWithSource(out, name, place, in, size, source, target);
     const Replacement replaced = ReplaceTarget(out, name, place);
     if (!replaced.failure.isEmpty())
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
