@@ -40,6 +40,10 @@ private slots:
     void keepsOwnerGroupAndMode_data();
     void keepsOwnerGroupAndMode();
     void removesOnlyItsOwnCrashLeftovers();
+    void crashLeftoversOfTheCurrentForm_data();
+    void crashLeftoversOfTheCurrentForm();
+    void noLeftoversTidiedBesideTheTargetOfALink();
+    void fifoLeftoverIsNotWaitedOn();
 
 private:
     QString source_;
@@ -444,6 +448,99 @@ void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
     QStringList kept = QStringList{"gunsight.spt", "tool", held, link, running} + others;
     kept.sort();
     QCOMPARE(simEntries(), kept);
+}
+
+void TestGunsightInstall::crashLeftoversOfTheCurrentForm_data()
+{
+    QTest::addColumn<QString>("name"); // %1 stands for the process id
+    QTest::addColumn<QString>("process"); // "ended", "running" or "held" (ended, but locked)
+    QTest::addColumn<bool>("removed");
+    const QString random = QStringLiteral("0123456789abcdef");
+    QTest::newRow("ended") << "gunsight.spt.zrv-%1-" + random << "ended" << true;
+    QTest::newRow("still running") << "gunsight.spt.zrv-%1-" + random << "running" << false;
+    QTest::newRow("ended, but held locked") << "gunsight.spt.zrv-%1-" + random << "held" << false;
+    QTest::newRow("fifteen digits") << "gunsight.spt.zrv-%1-" + random.left(15) << "ended"
+                                    << false;
+    QTest::newRow("seventeen digits") << "gunsight.spt.zrv-%1-" + random + u'0' << "ended"
+                                      << false;
+    QTest::newRow("upper-case digits") << "gunsight.spt.zrv-%1-" + random.toUpper() << "ended"
+                                       << false;
+    QTest::newRow("another file's") << "other.spt.zrv-%1-" + random << "ended" << false;
+}
+
+// The names an installation of today leaves: the process id and sixteen random digits.
+void TestGunsightInstall::crashLeftoversOfTheCurrentForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, process);
+    QFETCH(bool, removed);
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    const qint64 pid = process == u"running" ? qint64(::getppid()) : EndedProcess();
+    const QString leftover = name.arg(pid);
+    WriteFileOrFail(sim_->filePath(leftover), "leftover");
+    int lock = -1;
+    if (process == u"held") {
+        lock = ::open(QFile::encodeName(sim_->filePath(leftover)).constData(), O_RDONLY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+    }
+
+    InstallGunsight(source_, target_);
+    if (lock >= 0)
+        ::close(lock);
+    QCOMPARE(read(target_), QByteArray("sight"));
+    QStringList kept{"gunsight.spt", "tool"};
+    if (!removed)
+        kept.append(leftover);
+    kept.sort();
+    QCOMPARE(simEntries(), kept);
+}
+
+// Through the player's own link, the new file goes beside the file it leads to; that folder is
+// the player's, not the simulator's, and what lies there under a leftover's name is theirs.
+void TestGunsightInstall::noLeftoversTidiedBesideTheTargetOfALink()
+{
+    WriteFileOrFail(source_, "sight");
+    const QString elsewhere = sim_->filePath(QStringLiteral("elsewhere"));
+    WriteFileOrFail(elsewhere + QStringLiteral("/gunsight.spt"), OldGunsight);
+    QVERIFY(QFile::link(QStringLiteral("elsewhere/gunsight.spt"), target_));
+    const QString leftover =
+        QStringLiteral("gunsight.spt.zrv-%1-0123456789abcdef").arg(EndedProcess());
+    WriteFileOrFail(elsewhere + u'/' + leftover, "the player's own");
+
+    InstallGunsight(source_, target_);
+    QCOMPARE(read(elsewhere + QStringLiteral("/gunsight.spt")), QByteArray("sight"));
+    QCOMPARE(QFileInfo(target_).symLinkTarget(), elsewhere + QStringLiteral("/gunsight.spt"));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"gunsight.spt", leftover}));
+}
+
+// A FIFO under a leftover's name is no leftover; opened to look at it, it must not make the
+// installation wait for a writer.
+void TestGunsightInstall::fifoLeftoverIsNotWaitedOn()
+{
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    const QString fifo = QStringLiteral("gunsight.spt.zrv-%1-0123456789abcdef").arg(EndedProcess());
+    QCOMPARE(::mkfifo(QFile::encodeName(sim_->filePath(fifo)).constData(), 0666), 0);
+    const ChildOutcome child = RunInChild([&] {
+        ::alarm(20); // a wait would end the child, not this test
+        try {
+            InstallGunsight(source_, target_);
+            return QByteArray("installed");
+        } catch (const FileFailure& failure) {
+            return failure.reason().toUtf8();
+        }
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QCOMPARE(child.output, QByteArray("installed"));
+    QCOMPARE(read(target_), QByteArray("sight"));
+    struct stat kept {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(sim_->filePath(fifo)).constData(), &kept), 0);
+    QVERIFY(S_ISFIFO(kept.st_mode));
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
 QTEST_APPLESS_MAIN(TestGunsightInstall)

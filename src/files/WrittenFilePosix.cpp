@@ -1,5 +1,7 @@
 #include "WrittenFile.h"
 
+#include "FileFailure.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -50,6 +52,16 @@ int retryingOnInterrupt(const std::function<int()>& call)
 bool sameFile(const FileIdentity& a, const FileIdentity& b)
 {
     return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// Whether `name` in `folder` is the open file `fd`.
+bool leadsTo(int folder, const QByteArray& name, int fd)
+{
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // How many fresh names to try before giving up on a folder where each is taken first.
@@ -256,8 +268,20 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
         if (replacing) {
             // The old file now has the new one's name: it must be the one looked at.
             if (!sameFile(place.folder.look(path).identity, place.existing.identity)) {
-                ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_EXCHANGE);
-                result.failure = QStringLiteral("another file was put in its place meanwhile");
+                const QString meanwhile =
+                    QStringLiteral("another file was put in its place meanwhile");
+                if (::renameat2(folder, from.constData(), folder, to.constData(),
+                                RENAME_EXCHANGE) != 0) {
+                    // The other file keeps the new file's name: nothing there is this
+                    // installation's to remove.
+                    result.failure =
+                        QStringLiteral("%1, and it could not be put back (%2): %3 now holds the "
+                                       "new gunsight, and the file put in its place is named %4")
+                            .arg(meanwhile, systemReason(), Quoted(place.name), Quoted(path));
+                    written.close();
+                    return result;
+                }
+                result.failure = meanwhile;
                 Discard(written, path, place);
                 return result;
             }
@@ -279,6 +303,15 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
             Discard(written, path, place);
             return result;
         }
+        // Another user may have renamed a file of theirs over the new file's name in the
+        // instant before: that file then took the gunsight's name, and the new one is gone.
+        if (!leadsTo(folder, to, written.handle())) {
+            result.failure = QStringLiteral("another file was put in its place meanwhile: %1 "
+                                            "now holds that file, not the new gunsight")
+                                 .arg(Quoted(place.name));
+            written.close();
+            return result;
+        }
     } else {
         result.failure = errno == EEXIST
                              ? QStringLiteral("another file was put in its place meanwhile")
@@ -295,7 +328,11 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
 
 void Discard(QFile& written, const QString& name, const TargetPlace& place)
 {
+    // Only while the name still leads to the new file: one another user renamed over it is
+    // theirs.
+    const QByteArray native = encoded(name);
+    const int folder = place.folder.descriptor();
+    if (!name.isEmpty() && written.isOpen() && leadsTo(folder, native, written.handle()))
+        ::unlinkat(folder, native.constData(), 0);
     written.close();
-    if (!name.isEmpty())
-        ::unlinkat(place.folder.descriptor(), encoded(name).constData(), 0);
 }
