@@ -452,19 +452,17 @@ void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
 
 void TestGunsightInstall::crashLeftoversOfTheCurrentForm_data()
 {
-    QTest::addColumn<QString>("name"); // %1 stands for the process id
+    QTest::addColumn<QString>("name");    // %1 stands for the process id
     QTest::addColumn<QString>("process"); // "ended", "running" or "held" (ended, but locked)
     QTest::addColumn<bool>("removed");
     const QString random = QStringLiteral("0123456789abcdef");
     QTest::newRow("ended") << "gunsight.spt.zrv-%1-" + random << "ended" << true;
     QTest::newRow("still running") << "gunsight.spt.zrv-%1-" + random << "running" << false;
     QTest::newRow("ended, but held locked") << "gunsight.spt.zrv-%1-" + random << "held" << false;
-    QTest::newRow("fifteen digits") << "gunsight.spt.zrv-%1-" + random.left(15) << "ended"
-                                    << false;
-    QTest::newRow("seventeen digits") << "gunsight.spt.zrv-%1-" + random + u'0' << "ended"
-                                      << false;
-    QTest::newRow("upper-case digits") << "gunsight.spt.zrv-%1-" + random.toUpper() << "ended"
-                                       << false;
+    QTest::newRow("fifteen digits") << "gunsight.spt.zrv-%1-" + random.left(15) << "ended" << false;
+    QTest::newRow("seventeen digits") << "gunsight.spt.zrv-%1-" + random + u'0' << "ended" << false;
+    QTest::newRow("upper-case digits")
+        << "gunsight.spt.zrv-%1-" + random.toUpper() << "ended" << false;
     QTest::newRow("another file's") << "other.spt.zrv-%1-" + random << "ended" << false;
 }
 
