@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +34,8 @@ private slots:
     void failedWriteKeepsTheOldTarget_data();
     void failedWriteKeepsTheOldTarget();
     void shortWritesAreRetried();
+    void throwingWriterLeavesNoFile_data();
+    void throwingWriterLeavesNoFile();
     void sightChangedWhileCopiedKeepsTheOldTarget_data();
     void sightChangedWhileCopiedKeepsTheOldTarget();
     void wrongBytesReadBackKeepTheOldTarget();
@@ -39,6 +43,8 @@ private slots:
     void writeProtectedTargetIsRespected();
     void keepsOwnerGroupAndMode_data();
     void keepsOwnerGroupAndMode();
+    void firstGunsightHasTheUsersUmask_data();
+    void firstGunsightHasTheUsersUmask();
     void removesOnlyItsOwnCrashLeftovers();
     void crashLeftoversOfTheCurrentForm_data();
     void crashLeftoversOfTheCurrentForm();
@@ -241,6 +247,44 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
+void TestGunsightInstall::throwingWriterLeavesNoFile_data()
+{
+    QTest::addColumn<int>("throwAt");      // the chunk whose write throws
+    QTest::addColumn<bool>("outOfMemory"); // std::bad_alloc, else std::runtime_error
+    QTest::newRow("runtime_error at the first chunk") << 1 << false;
+    QTest::newRow("bad_alloc halfway") << 3 << true;
+    QTest::newRow("runtime_error at the last chunk") << 6 << false;
+}
+
+// Whatever ends the copy, an exception included, takes the new file with it.
+void TestGunsightInstall::throwingWriterLeavesNoFile()
+{
+    QFETCH(int, throwAt);
+    QFETCH(bool, outOfMemory);
+    WriteFileOrFail(source_, Noise(6 * 64 * 1024, 1940));
+    WriteFileOrFail(target_, OldGunsight);
+    int chunks = 0;
+    const ChunkWriter throwing = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        if (++chunks == throwAt) {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("the writer gave up");
+        }
+        return device.write(chunk.data(), chunk.size());
+    };
+    QString thrown;
+    try {
+        InstallGunsight(source_, target_, throwing);
+    } catch (const std::bad_alloc&) {
+        thrown = QStringLiteral("bad_alloc");
+    } catch (const std::runtime_error&) {
+        thrown = QStringLiteral("runtime_error");
+    }
+    QCOMPARE(thrown, outOfMemory ? QStringLiteral("bad_alloc") : QStringLiteral("runtime_error"));
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
 // A device may take fewer bytes than offered without failing; the rest is offered again.
 void TestGunsightInstall::shortWritesAreRetried()
 {
@@ -420,6 +464,37 @@ void TestGunsightInstall::keepsOwnerGroupAndMode()
     QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(int(after.st_mode & 07777), targetExists ? mode : int(0666 & ~mask));
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::firstGunsightHasTheUsersUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("002, a group that shares") << 002 << 0664;
+}
+
+// Where no gunsight stood, the new one has the permissions of any file the player makes there.
+void TestGunsightInstall::firstGunsightHasTheUsersUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    WriteFileOrFail(source_, "sight");
+    const mode_t before = ::umask(mode_t(umask));
+    QString outcome = QStringLiteral("installed");
+    try {
+        InstallGunsight(source_, target_);
+    } catch (const FileFailure& failure) {
+        outcome = failure.reason();
+    }
+    ::umask(before);
+    QCOMPARE(outcome, QStringLiteral("installed"));
+    struct stat after {
+    };
+    QCOMPARE(::stat(QFile::encodeName(target_).constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
 }
 
 // What a crashed installation may leave goes with the next one; nothing else does: not a file

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 // Another user's move at the very instant an installation renames its new file, made there
@@ -30,6 +32,8 @@ private slots:
     void namedNewFileIsLockedWhileWritten_data();
     void namedNewFileIsLockedWhileWritten();
     void namedNewFilesAreUnguessable();
+    void namedNewFileGoesWithAnException_data();
+    void namedNewFileGoesWithAnException();
 
 private:
     QStringList simEntries() const;
@@ -219,6 +223,43 @@ void TestInstallRenames::namedNewFilesAreUnguessable()
         upperHalves.append(part.left(8));
     QVERIFY2(upperHalves.filter(QRegularExpression(QStringLiteral("[^0]"))).size() > 0,
              qPrintable(randomParts.join(u' ')));
+}
+
+void TestInstallRenames::namedNewFileGoesWithAnException_data()
+{
+    QTest::addColumn<bool>("outOfMemory"); // std::bad_alloc, else std::runtime_error
+    QTest::newRow("runtime_error") << false;
+    QTest::newRow("bad_alloc") << true;
+}
+
+// A new file with a name outlives its descriptor: whatever ends the copy, an exception
+// included, removes it.
+void TestInstallRenames::namedNewFileGoesWithAnException()
+{
+    QFETCH(bool, outOfMemory);
+    WriteFileOrFail(target(), Old);
+    race("named, lock checked");
+    int named = 0;
+    const ChunkWriter throwing = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        named = int(simEntries().filter(namedNewFile()).size());
+        if (device.write(chunk.data(), chunk.size()) != chunk.size())
+            return -1;
+        if (outOfMemory)
+            throw std::bad_alloc();
+        throw std::runtime_error("the writer gave up");
+    };
+    bool thrown = false;
+    try {
+        InstallGunsight(source(), target(), throwing);
+    } catch (const std::bad_alloc&) {
+        thrown = outOfMemory;
+    } catch (const std::runtime_error&) {
+        thrown = !outOfMemory;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(named, 1); // the named road was taken
+    QVERIFY(contents(target()) == Old);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
 QTEST_APPLESS_MAIN(TestInstallRenames)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,14 +13,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-
-QString systemReason()
-{
-    return qt_error_string(errno);
-}
 
 QByteArray encoded(const QString& name)
 {
@@ -38,6 +35,39 @@ bool keepsNoOwnersOrModes(int error)
 bool renameFlagsUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Whether this process belongs to `group`, as its own group or one of its others.
+bool memberOf(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(count), 0);
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+}
+
+// The process's umask, the bits a file it makes goes without, read where it does not change it:
+// umask() itself sets one, and another thread making a file meanwhile would get that one. Linux
+// shows it in /proc/self/status; elsewhere, or where that cannot be read, 022, the usual one.
+mode_t creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool octal = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&octal, 8);
+            if (octal && mask <= 0777)
+                return mode_t(mask);
+            break;
+        }
+    }
+    return 022;
 }
 
 int retryingOnInterrupt(const std::function<int()>& call)
@@ -63,9 +93,6 @@ bool leadsTo(int folder, const QByteArray& name, int fd)
            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
-
-// How many fresh names to try before giving up on a folder where each is taken first.
-constexpr int NameAttempts = 16;
 
 // Gives the unnamed file `fd` a fresh name in `folder`; returns it, or "" with errno set.
 QString nameUnnamedFile(int fd, const TargetPlace& place)
@@ -129,6 +156,11 @@ int createNamed(const TargetPlace& place, QString& name)
 
 } // namespace
 
+QString LastSystemError()
+{
+    return qt_error_string(errno);
+}
+
 bool ProcessRuns(qint64 pid)
 {
     if (pid == ::getpid())
@@ -163,103 +195,109 @@ bool MayWrite(const OpenFolder& folder, const QString& name)
     return ::faccessat(folder.descriptor(), encoded(name).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-QString CreateBeside(QFile& file, const TargetPlace& place, QString& name)
+QString WrittenFile::create()
 {
-    name.clear();
+    name_.clear();
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = ::openat(place.folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = ::openat(place_.folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // Filesystems without unnamed files say so in one of these ways.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return systemReason();
+        return LastSystemError();
     // Locked before it can have a name: nobody's tidy-up can take it for a crash's leftover.
     if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-        const QString reason = systemReason();
+        const QString reason = LastSystemError();
         ::close(fd);
         return reason;
     }
 #endif
     if (fd < 0) {
-        fd = createNamed(place, name);
+        fd = createNamed(place_, name_);
         if (fd < 0)
-            return systemReason();
+            return LastSystemError();
     }
-    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
-        const QString reason = file.errorString();
+    if (!file_.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        const QString reason = file_.errorString();
         ::close(fd);
-        if (!name.isEmpty())
-            ::unlinkat(place.folder.descriptor(), encoded(name).constData(), 0);
-        name.clear();
+        if (!name_.isEmpty())
+            ::unlinkat(place_.folder.descriptor(), encoded(name_).constData(), 0);
+        name_.clear();
         return reason;
     }
     return {};
 }
 
-QString KeepOwnerAndMode(QFileDevice& written, const TargetPlace& place)
+QString WrittenFile::keepOwnerAndMode()
 {
-    const int fd = written.handle();
+    const int fd = file_.handle();
     const bool root = ::geteuid() == 0;
     uid_t owner = uid_t(-1);
     gid_t group = gid_t(-1);
     mode_t mode;
-    const FileIdentity& old = place.existing.identity;
-    if (place.existing.kind == FolderEntry::RegularFile && old.known) {
-        // Another user's file gets its group where this user belongs to it.
+    const FileIdentity& old = place_.existing.identity;
+    if (place_.existing.kind == FolderEntry::RegularFile && old.known) {
         owner = root ? uid_t(old.owner) : uid_t(-1);
-        group = gid_t(old.group);
+        // Another user's file keeps its group where this user belongs to it; elsewhere the new
+        // file has this user's group, as any file this user makes.
+        if (root || memberOf(gid_t(old.group)))
+            group = gid_t(old.group);
         mode = mode_t(old.permissions);
     } else {
         struct stat folder {
         };
-        if (root && ::fstat(place.folder.descriptor(), &folder) == 0) {
+        if (root && ::fstat(place_.folder.descriptor(), &folder) == 0) {
             owner = folder.st_uid;
             group = folder.st_gid;
         }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~creationMask();
     }
-    if (::fchown(fd, owner, group) != 0 && !keepsNoOwnersOrModes(errno))
-        return systemReason();
+    // Where this process may change them, a refusal means a filesystem that keeps none.
+    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(fd, owner, group) != 0 &&
+        !keepsNoOwnersOrModes(errno))
+        return LastSystemError();
     // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits. The
     // old file's mode was taken with its permission bits only.
     if (::fchmod(fd, mode) != 0 && !keepsNoOwnersOrModes(errno))
-        return systemReason();
+        return LastSystemError();
     return {};
 }
 
-QString SyncToDisk(QFileDevice& written)
+QString WrittenFile::syncToDisk()
 {
-    const int fd = written.handle();
-    return retryingOnInterrupt([fd] { return ::fsync(fd); }) == 0 ? QString() : systemReason();
+    const int fd = file_.handle();
+    return retryingOnInterrupt([fd] { return ::fsync(fd); }) == 0 ? QString() : LastSystemError();
 }
 
-void DropCachedPages(QFileDevice& written)
+void WrittenFile::dropCachedPages()
 {
     // Only advice: where the system does not take it, the read-back reads the cache.
-    ::posix_fadvise(written.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    ::posix_fadvise(file_.handle(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
-bool OpenReadBack(QFile& reader, QFileDevice& written)
+bool WrittenFile::openReadBack(QFile& reader)
 {
-    return reader.open(written.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
+    return reader.open(file_.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
            reader.seek(0);
 }
 
-Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace& place)
+Replacement WrittenFile::replaceTarget()
 {
+    // Whatever comes of it, this object has nothing left to remove afterwards.
+    done_ = true;
     Replacement result;
+    const TargetPlace& place = place_;
+    QFile& written = file_;
     const int folder = place.folder.descriptor();
-    QString path = name;
-    if (path.isEmpty()) {
-        path = nameUnnamedFile(written.handle(), place);
-        if (path.isEmpty()) {
-            result.failure = systemReason();
-            Discard(written, {}, place);
+    if (name_.isEmpty()) {
+        name_ = nameUnnamedFile(written.handle(), place);
+        if (name_.isEmpty()) {
+            result.failure = LastSystemError();
+            discard();
             return result;
         }
     }
+    const QString& path = name_;
     const QByteArray from = encoded(path);
     const QByteArray to = encoded(place.name);
     const bool replacing = place.existing.kind == FolderEntry::RegularFile;
@@ -277,12 +315,12 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
                     result.failure =
                         QStringLiteral("%1, and it could not be put back (%2): %3 now holds the "
                                        "new gunsight, and the file put in its place is named %4")
-                            .arg(meanwhile, systemReason(), Quoted(place.name), Quoted(path));
+                            .arg(meanwhile, LastSystemError(), Quoted(place.name), Quoted(path));
                     written.close();
                     return result;
                 }
                 result.failure = meanwhile;
-                Discard(written, path, place);
+                discard();
                 return result;
             }
             ::unlinkat(folder, from.constData(), 0);
@@ -295,12 +333,12 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
                                          : now.kind == FolderEntry::Missing;
         if (!unchanged) {
             result.failure = QStringLiteral("another file was put in its place meanwhile");
-            Discard(written, path, place);
+            discard();
             return result;
         }
         if (::renameat(folder, from.constData(), folder, to.constData()) != 0) {
-            result.failure = systemReason();
-            Discard(written, path, place);
+            result.failure = LastSystemError();
+            discard();
             return result;
         }
         // Another user may have renamed a file of theirs over the new file's name in the
@@ -315,24 +353,34 @@ Replacement ReplaceTarget(QFile& written, const QString& name, const TargetPlace
     } else {
         result.failure = errno == EEXIST
                              ? QStringLiteral("another file was put in its place meanwhile")
-                             : systemReason();
-        Discard(written, path, place);
+                             : LastSystemError();
+        discard();
         return result;
     }
     written.close();
     // The rename is only in the system's memory until the folder that holds it is synced.
     if (retryingOnInterrupt([folder] { return ::fsync(folder); }) != 0)
-        result.notSynced = systemReason();
+        result.notSynced = LastSystemError();
     return result;
 }
 
-void Discard(QFile& written, const QString& name, const TargetPlace& place)
+void WrittenFile::discard()
 {
+    done_ = true;
+    struct stat opened {
+    };
+    const bool known = file_.isOpen() && ::fstat(file_.handle(), &opened) == 0;
+    // Closed first: a FUSE filesystem such as ntfs-3g keeps the name of a file still open.
+    file_.close();
+    if (name_.isEmpty() || !known)
+        return;
     // Only while the name still leads to the new file: one another user renamed over it is
     // theirs.
-    const QByteArray native = encoded(name);
-    const int folder = place.folder.descriptor();
-    if (!name.isEmpty() && written.isOpen() && leadsTo(folder, native, written.handle()))
+    const QByteArray native = encoded(name_);
+    const int folder = place_.folder.descriptor();
+    struct stat named {
+    };
+    if (::fstatat(folder, native.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         ::unlinkat(folder, native.constData(), 0);
-    written.close();
 }
