@@ -173,6 +173,10 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
     const qint64 size = openSource(in, sight);
     const QString& target = gunsight;
     const TargetPlace place = lookAtTarget(gunsight);
+    // Where the filesystem shows Windows' attributes, the read-only one protects the file as on
+    // Windows.
+    if (WindowsReadOnly(place))
+        failToWrite(target, FailureCode::PermissionDenied, writeProtected());
     if (place.leftoversHere)
         RemoveLeftovers(place);
     // Gone with this function unless it took the target's place: whatever ends the copy, a

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +70,62 @@ mode_t creationMask()
         }
     }
     return 022;
+}
+
+// Windows' attributes of a file, as ntfs-3g shows them: one 32-bit value, big-endian.
+constexpr char WindowsAttributesName[] = "system.ntfs_attrib_be";
+constexpr quint32 ReadOnlyAttribute = 0x01;
+// What a replaced file hands on: hidden, system and archive.
+constexpr quint32 KeptAttributes = 0x02 | 0x04 | 0x20;
+
+quint32 fromBigEndian(const unsigned char (&value)[4])
+{
+    return quint32(value[0]) << 24 | quint32(value[1]) << 16 | quint32(value[2]) << 8 |
+           quint32(value[3]);
+}
+
+// The Windows attributes of the file that was looked at, where the filesystem shows them;
+// nullopt elsewhere, for a new target, or once the name leads to another file. Read through a
+// descriptor that opens nothing (O_PATH), so that no file put in its place is opened.
+std::optional<quint32> windowsAttributes(const TargetPlace& place)
+{
+    if (place.existing.kind != FolderEntry::RegularFile)
+        return std::nullopt;
+    const int fd = ::openat(place.folder.descriptor(), QFile::encodeName(place.name).constData(),
+                            O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<quint32> attributes;
+    struct stat opened {
+    };
+    const FileIdentity& looked = place.existing.identity;
+    unsigned char value[4];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && looked.known &&
+        quint64(opened.st_dev) == looked.device && quint64(opened.st_ino) == looked.inode &&
+        ::getxattr(self.constData(), WindowsAttributesName, value, sizeof value) == sizeof value)
+        attributes = fromBigEndian(value);
+    ::close(fd);
+    return attributes;
+}
+
+// Gives the new file `fd` the attributes the old one hands on; "" when done or where the
+// filesystem shows no attributes, else the system's reason.
+QString keepWindowsAttributes(int fd, const TargetPlace& place)
+{
+    const std::optional<quint32> old = windowsAttributes(place);
+    unsigned char value[4];
+    if (!old || ::fgetxattr(fd, WindowsAttributesName, value, sizeof value) != sizeof value)
+        return {};
+    const quint32 now = fromBigEndian(value);
+    const quint32 wanted = (now & ~KeptAttributes) | (*old & KeptAttributes);
+    if (wanted == now)
+        return {};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(wanted >> 24), static_cast<unsigned char>(wanted >> 16),
+        static_cast<unsigned char>(wanted >> 8), static_cast<unsigned char>(wanted)};
+    return ::fsetxattr(fd, WindowsAttributesName, bytes, sizeof bytes, 0) == 0 ? QString()
+                                                                               : LastSystemError();
 }
 
 int retryingOnInterrupt(const std::function<int()>& call)
@@ -190,6 +248,12 @@ void RemoveLeftovers(const TargetPlace& place)
     }
 }
 
+bool WindowsReadOnly(const TargetPlace& place)
+{
+    const std::optional<quint32> attributes = windowsAttributes(place);
+    return attributes && (*attributes & ReadOnlyAttribute);
+}
+
 bool MayWrite(const OpenFolder& folder, const QString& name)
 {
     return ::faccessat(folder.descriptor(), encoded(name).constData(), W_OK, AT_EACCESS) == 0;
@@ -260,7 +324,8 @@ QString WrittenFile::keepOwnerAndMode()
     // old file's mode was taken with its permission bits only.
     if (::fchmod(fd, mode) != 0 && !keepsNoOwnersOrModes(errno))
         return LastSystemError();
-    return {};
+    // After the mode, which ntfs-3g may show as the read-only attribute.
+    return keepWindowsAttributes(fd, place_);
 }
 
 QString WrittenFile::syncToDisk()

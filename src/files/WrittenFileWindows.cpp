@@ -68,6 +68,12 @@ void RemoveLeftovers(const TargetPlace& place)
         ::DeleteFileW(nativePath(inFolder(place, leftover)).c_str());
 }
 
+bool WindowsReadOnly(const TargetPlace&)
+{
+    // MayWrite tells: a file's read-only attribute is what makes it not writable here.
+    return false;
+}
+
 bool MayWrite(const OpenFolder& folder, const QString& name)
 {
     // A folder's read-only attribute says nothing on Windows; only a file's does.

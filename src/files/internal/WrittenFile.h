@@ -57,6 +57,11 @@ void RemoveLeftovers(const TargetPlace& place);
 // far as its permissions tell.
 bool MayWrite(const OpenFolder& folder, const QString& name);
 
+// Whether the file looked at bears Windows' read-only attribute where the filesystem shows
+// Windows' attributes (an NTFS partition through ntfs-3g): Windows refuses to write it, and so
+// does every build. On Windows itself MayWrite tells.
+bool WindowsReadOnly(const TargetPlace& place);
+
 // The system's own words for the error of the call that failed last in this thread: errno's on
 // POSIX, GetLastError()'s on Windows.
 QString LastSystemError();
@@ -97,8 +102,10 @@ public:
     // set-group-ID or sticky bits), set on the open file, and the old one's owner where this
     // process may change owners (root) and its group where this process may (root, or a user of
     // that group); a new target gets the folder's owner and group where this process may (root)
-    // and the permissions a file this user makes there gets (0666 less the umask). Returns the
-    // system's reason when that fails where the filesystem keeps owners and modes, else "".
+    // and the permissions a file this user makes there gets (0666 less the umask). Where the
+    // filesystem shows Windows' attributes (ntfs-3g), it also gets the old one's hidden, system
+    // and archive attributes. Returns the system's reason when that fails where the filesystem
+    // keeps owners and modes, else "".
     QString keepOwnerAndMode();
 
     // Forces what was written to the disk; returns the system's reason when that fails, else
