@@ -77,7 +77,7 @@ TargetPlace lookAtTarget(const QString& target)
     for (int links = 0; entry.kind == FolderEntry::Link; ++links) {
         const QString text = entry.linkTarget;
         if (!entry.ownLink)
-            failToWrite(target, FailureCode::PermissionDenied,
+            failToWrite(target, FailureCode::UntrustedLink,
                         QStringLiteral("%1 is a link of another user's, to %2; ZRV writes "
                                        "through no link but its own user's")
                             .arg(Quoted(place.name), Quoted(text)));
@@ -102,7 +102,7 @@ TargetPlace lookAtTarget(const QString& target)
         entry = place.folder.look(place.name);
         if (entry.kind == FolderEntry::Missing)
             failToWrite(
-                target, FailureCode::PathFileAccessError,
+                target, FailureCode::FileNotFound,
                 QStringLiteral("it is a link to %1, where there is no file").arg(Quoted(text)));
     }
     switch (entry.kind) {
@@ -184,10 +184,12 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
     WrittenFile out(place, source);
     // Unbuffered: each write reaches the system at once and fails with the system's reason.
     if (const QString reason = out.create(); !reason.isEmpty()) {
+        const FailureCode kind = KindOfLastSystemError(FailureCode::PathFileAccessError);
         if (!MayWrite(place.folder, QStringLiteral(".")))
-            failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+            failToWrite(target, FailureCode::PermissionDenied,
+                        QStringLiteral("%1 (%2)").arg(writeProtected(), reason));
         failToWrite(
-            target, FailureCode::PathFileAccessError,
+            target, kind,
             QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
     }
 
@@ -203,9 +205,11 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
         left -= n;
         for (qint64 done = 0; done < n;) {
             const QByteArrayView rest(chunk.constData() + done, n - done);
+            ClearLastSystemError();
             const qint64 written = write ? write(out.file(), rest) : writeChunk(out.file(), rest);
             if (written <= 0 || written > rest.size())
-                out.fail(FileRole::InstalledGunsight, writing, deviceReason(out.file()));
+                out.fail(FileRole::InstalledGunsight, writing, deviceReason(out.file()),
+                         KindOfLastSystemError(FailureCode::DeviceIOError));
             done += written;
         }
     }
@@ -218,9 +222,11 @@ QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const 
                  QStringLiteral("the new gunsight file cannot be given the old one's owner and "
                                 "permissions"),
                  reason);
+    // A filesystem that allots room only as it writes may find none now.
     if (const QString reason = out.syncToDisk(); !reason.isEmpty())
         out.fail(FileRole::InstalledGunsight,
-                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
+                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason,
+                 KindOfLastSystemError(FailureCode::DeviceIOError));
     out.dropCachedPages();
     compareWithSource(out, in, size);
     const Replacement replaced = out.replaceTarget();

@@ -63,9 +63,9 @@ WrittenFile::~WrittenFile()
         discard();
 }
 
-void WrittenFile::fail(FileRole role, const QString& what, const QString& reason) const
+void WrittenFile::fail(FileRole role, const QString& what, const QString& reason,
+                       FailureCode code) const
 {
     const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
-    throw FileFailure(FailureCode::DeviceIOError, role,
-                      role == FileRole::Sight ? sight_ : place_.shown, because);
+    throw FileFailure(code, role, role == FileRole::Sight ? sight_ : place_.shown, because);
 }

@@ -219,6 +219,26 @@ QString LastSystemError()
     return qt_error_string(errno);
 }
 
+FailureCode KindOfLastSystemError(FailureCode otherwise)
+{
+    switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+        return FailureCode::DiskFull;
+    case EFBIG:
+        return FailureCode::Overflow;
+    case EROFS:
+        return FailureCode::DeviceUnavailable;
+    default:
+        return otherwise;
+    }
+}
+
+void ClearLastSystemError()
+{
+    errno = 0;
+}
+
 bool ProcessRuns(qint64 pid)
 {
     if (pid == ::getpid())
@@ -256,7 +276,10 @@ bool WindowsReadOnly(const TargetPlace& place)
 
 bool MayWrite(const OpenFolder& folder, const QString& name)
 {
-    return ::faccessat(folder.descriptor(), encoded(name).constData(), W_OK, AT_EACCESS) == 0;
+    // A filesystem mounted read-only protects nothing by permission: the write itself then
+    // fails, with the system's reason.
+    return ::faccessat(folder.descriptor(), encoded(name).constData(), W_OK, AT_EACCESS) == 0 ||
+           errno == EROFS;
 }
 
 QString WrittenFile::create()

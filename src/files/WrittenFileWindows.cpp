@@ -48,6 +48,26 @@ QString LastSystemError()
     return qt_error_string(int(::GetLastError()));
 }
 
+FailureCode KindOfLastSystemError(FailureCode otherwise)
+{
+    switch (::GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FailureCode::DiskFull;
+    case ERROR_FILE_TOO_LARGE:
+        return FailureCode::Overflow;
+    case ERROR_WRITE_PROTECT:
+        return FailureCode::DeviceUnavailable;
+    default:
+        return otherwise;
+    }
+}
+
+void ClearLastSystemError()
+{
+    ::SetLastError(ERROR_SUCCESS);
+}
+
 bool ProcessRuns(qint64 pid)
 {
     if (pid == qint64(::GetCurrentProcessId()))

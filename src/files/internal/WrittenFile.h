@@ -62,6 +62,15 @@ bool MayWrite(const OpenFolder& folder, const QString& name);
 // does every build. On Windows itself MayWrite tells.
 bool WindowsReadOnly(const TargetPlace& place);
 
+// What the system's last error comes to where it has advice of its own: no room on the disk
+// (DiskFull), a file past the size this process may write (Overflow), a filesystem mounted
+// read-only (DeviceUnavailable); else `otherwise`.
+FailureCode KindOfLastSystemError(FailureCode otherwise);
+
+// Forgets the system's last error, so that a failure that sets none (a short count) is not
+// taken for an earlier one.
+void ClearLastSystemError();
+
 // The system's own words for the error of the call that failed last in this thread: errno's on
 // POSIX, GetLastError()'s on Windows.
 QString LastSystemError();
@@ -96,7 +105,8 @@ public:
     // Ends the copy with a failure, for `what` with the system's `reason` where it gave one:
     // the new file goes as this object does, the target stays as it was. `role` says whose
     // failure it is, the sight's or the new gunsight's.
-    [[noreturn]] void fail(FileRole role, const QString& what, const QString& reason) const;
+    [[noreturn]] void fail(FileRole role, const QString& what, const QString& reason,
+                           FailureCode code = FailureCode::DeviceIOError) const;
 
     // Gives the new file the permission bits of the file it replaces (never its set-user-ID,
     // set-group-ID or sticky bits), set on the open file, and the old one's owner where this
