@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "FaultSetup.h"
+#include "FileFailure.h"
 #include "LoopImages.h"
 #include "SystemTools.h"
 #include "TestCatalogue.h"
@@ -49,6 +50,7 @@ private slots:
     void readOnlyAttributeRefused();
     void attributesKept_data();
     void attributesKept();
+    void readOnlyVolumeGivesItsReason();
     void powerCutAtSuccessKeepsTheNewGunsight_data();
     void powerCutAtSuccessKeepsTheNewGunsight();
 
@@ -450,6 +452,46 @@ void TestNtfsInstall::attributesKept()
     QVERIFY(contents(gunsight) == Fresh);
     QCOMPARE(QString::number(attributesOf(gunsight) & 0x27, 16),
              QString::number(attributes & 0x27, 16));
+}
+
+// A Windows partition mounted read-only, as ntfs-3g mounts one that Windows left hibernated: no
+// permission is at fault, so the report gives the system's own reason, and the code whose advice
+// is to mount it for writing.
+void TestNtfsInstall::readOnlyVolumeGivesItsReason()
+{
+    const QString image = root_.filePath(QStringLiteral("read-only.img"));
+    const QString folder = root_.filePath(QStringLiteral("read-only"));
+    const QString sim = folder + QStringLiteral("/European Air War");
+    {
+        Mount writable;
+        QCOMPARE(mountNewVolume(writable, image, folder), QString());
+        WriteFileOrFail(sim + QStringLiteral("/ZRV/Sights/Revi C12D.spt"), Fresh);
+        WriteFileOrFail(sim + QStringLiteral("/gunsight.spt"), Old);
+        QCOMPARE(unmount(writable), QString());
+    }
+    QString device;
+    QString problem;
+    const int loop = AttachLoopDevice(image, device, problem);
+    QVERIFY2(loop >= 0, qPrintable(problem));
+    Mount readOnly;
+    problem = mount(readOnly, device, folder, QStringLiteral("ro"));
+    ::close(loop);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QProcess probe;
+    probe.setWorkingDirectory(sim + QStringLiteral("/ZRV"));
+    probe.start(Probe, {QStringLiteral("--load"), QStringLiteral("Revi C12D")});
+    QVERIFY(probe.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    const QByteArray kept = contents(sim + QStringLiteral("/gunsight.spt"));
+    const QStringList entries = entriesOf(sim);
+    QCOMPARE(unmount(readOnly), QString());
+    QCOMPARE(said, QStringLiteral("%1 the new gunsight file cannot be written there (%2)")
+                       .arg(int(FailureCode::DeviceUnavailable))
+                       .arg(qt_error_string(EROFS)));
+    QCOMPARE(probe.exitCode(), 1);
+    QVERIFY(kept == Old);
+    QCOMPARE(entries, sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
 }
 
 void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight_data()
