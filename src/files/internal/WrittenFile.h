@@ -54,7 +54,8 @@ bool ProcessRuns(qint64 pid);
 void RemoveLeftovers(const TargetPlace& place);
 
 // Whether this process may write the entry `name` of `folder` ("." for the folder itself), as
-// far as its permissions tell.
+// far as its permissions tell. A filesystem mounted read-only is no matter of permissions: it
+// counts as writable here, and the write itself then fails with the system's reason.
 bool MayWrite(const OpenFolder& folder, const QString& name);
 
 // Whether the file looked at bears Windows' read-only attribute where the filesystem shows
