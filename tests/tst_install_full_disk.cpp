@@ -259,7 +259,7 @@ void TestInstallFullDisk::keepsTheOldGunsight()
                                                         "old %2")
                                              .arg(r.target.size())
                                              .arg(old.size())));
-    QCOMPARE(r.code, int(FailureCode::DeviceIOError));
+    QCOMPARE(r.code, int(fault == Fault::Tmpfs ? FailureCode::DiskFull : FailureCode::Overflow));
     QCOMPARE(r.role, int(FileRole::InstalledGunsight));
     const QString reason = fault == Fault::Tmpfs ? QStringLiteral("No space left on device")
                                                  : QStringLiteral("File too large");
@@ -352,6 +352,8 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QVERIFY2(report.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(target)),
              qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("No space left on device")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Make room on the disk that holds the simulator")),
+             qPrintable(report));
     QVERIFY(!labelShown);
     QVERIFY(installed == old);
     QCOMPARE(entries, (QStringList{"gunsight.spt", "tool"}));

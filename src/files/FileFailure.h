@@ -25,6 +25,9 @@ QString EscapedControls(const QString& text);
 // looked up by people who know the originals. Each kind of failure has a code of its own, so
 // that the advice a report gives can follow from the code and the file's role alone.
 enum class FailureCode : int {
+    // A file that would grow past the size this process may write (a file size limit, ulimit -f):
+    // Visual Basic's "Overflow".
+    Overflow = 6,
     // A catalogue's text file larger than ZRV reads: BASIC's "Out of memory", which reading it
     // whole would come to.
     FileTooLarge = 7,
@@ -32,7 +35,9 @@ enum class FailureCode : int {
                       // no file name can hold
     FileNotFound = 53,
     DeviceIOError = 57,
+    DiskFull = 61, // no room left on the disk, or in the user's quota there
     InputPastEndOfFile = 62,
+    DeviceUnavailable = 68, // a filesystem mounted read-only: nothing on it can be written
     PermissionDenied = 70,
     PathFileAccessError = 75,
     // A link (or a file of several names) that someone other than the player could have put

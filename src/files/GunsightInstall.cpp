@@ -18,11 +18,28 @@ namespace
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
-void openSource(QFile& file, const FileToRead& source)
+// Opens the sight file and returns its size, as its descriptor tells: the copy takes that many
+// bytes and no more, so that a file that keeps growing cannot fill the simulator's disk.
+qint64 openSource(QFile& file, const FileToRead& source)
 {
     // A regular file only: a FIFO or a device is refused.
     OpenForReading(file, source, FileRole::Sight);
     RefuseAnEmptySight(file, source.path());
+    return file.size();
+}
+
+[[noreturn]] void sightChanged(const QString& source)
+{
+    throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source,
+                      QStringLiteral("the sight file changed while it was copied"));
+}
+
+// Whether the sight file still ends where it ended when it was looked at: `in` stands at that
+// end, and neither a byte beyond it nor another size is there.
+bool endsWhereItEnded(QFile& in, qint64 size)
+{
+    char beyond;
+    return in.read(&beyond, 1) == 0 && in.size() == size;
 }
 
 [[noreturn]] void failToWrite(const QString& shown, FailureCode code, const QString& why)
@@ -90,52 +107,39 @@ TargetPlace lookAtTarget(const QString& target)
     return placeOf(found, target);
 }
 
-// Ends the copy before anything replaces the target: the new file goes, the target stays.
-[[noreturn]] void abandon(QFile& out, const QString& name, const TargetPlace& place,
-                          FailureCode code, const QString& path, FileRole role, const QString& what,
-                          const QString& reason)
-{
-    const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
-    Discard(out, name, place);
-    throw FileFailure(code, role, path, because);
-}
-
 qint64 writeChunk(QIODevice& target, QByteArrayView chunk)
 {
     return target.write(chunk.data(), chunk.size());
 }
 
 // The reason a device gives for its last failure, or "" when it reported none (a short count).
-QString systemReason(const QFileDevice& device)
+QString deviceReason(const QFileDevice& device)
 {
     return device.error() == QFileDevice::NoError ? QString() : device.errorString();
 }
 
-void compareWithSource(QFile& out, const QString& name, const TargetPlace& place, QFile& in,
-                       const QString& source, const QString& target)
+void compareWithSource(WrittenFile& out, QFile& in, qint64 size)
 {
-    const QString differs = QStringLiteral("the new gunsight file, read back, differs from the "
-                                           "sight file");
+    const QString unreadable = QStringLiteral("the new gunsight file cannot be read back");
+    const QString sightUnreadable = QStringLiteral("the sight file cannot be read again");
     QFile written;
-    if (!OpenReadBack(written, out))
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be read back"), systemReason(written));
+    if (!out.openReadBack(written))
+        out.fail(FileRole::InstalledGunsight, unreadable, deviceReason(written));
     if (!in.seek(0))
-        abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                QStringLiteral("the sight file cannot be read again"), systemReason(in));
-    for (;;) {
-        const QByteArray want = in.read(ChunkSize);
+        out.fail(FileRole::Sight, sightUnreadable, deviceReason(in));
+    for (qint64 left = size;;) {
+        const QByteArray want = in.read(std::min(left, ChunkSize));
+        left -= want.size();
         if (in.error() != QFileDevice::NoError)
-            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                    QStringLiteral("the sight file cannot be read again"), in.errorString());
+            out.fail(FileRole::Sight, sightUnreadable, in.errorString());
         const QByteArray got = written.read(ChunkSize);
         if (written.error() != QFileDevice::NoError)
-            abandon(
-                out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be read back"), written.errorString());
+            out.fail(FileRole::InstalledGunsight, unreadable, written.errorString());
         if (want != got)
-            abandon(out, name, place, FailureCode::DeviceIOError, target,
-                    FileRole::InstalledGunsight, differs, {});
+            out.fail(FileRole::InstalledGunsight,
+                     QStringLiteral("the new gunsight file, read back, differs from the sight "
+                                    "file"),
+                     {});
         if (want.isEmpty())
             return;
     }
@@ -151,54 +155,66 @@ QString install(const FileToRead& sight, const std::function<TargetPlace()>& loo
 {
     const QString& source = sight.path();
     RegularFile in;
-    openSource(in, sight);
+    const qint64 size = openSource(in, sight);
     const TargetPlace place = lookAt();
     const QString& target = place.shown;
+    // Where the filesystem shows Windows' attributes, the read-only one protects the file as on
+    // Windows.
+    if (WindowsReadOnly(place))
+        failToWrite(target, FailureCode::PermissionDenied, writeProtected());
     if (place.leftoversHere)
         RemoveLeftovers(place);
-    QFile out;
-    QString name;
+    // Gone with this function unless it took the target's place: whatever ends the copy, a
+    // failure or an exception, leaves no file behind.
+    WrittenFile out(place, source);
     // Unbuffered: each write reaches the system at once and fails with the system's reason.
-    if (const QString reason = CreateBeside(out, place, name); !reason.isEmpty()) {
+    if (const QString reason = out.create(); !reason.isEmpty()) {
+        const FailureCode kind = KindOfLastSystemError(FailureCode::PathFileAccessError);
         if (!MayWrite(place.folder, QStringLiteral(".")))
-            failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+            failToWrite(target, FailureCode::PermissionDenied,
+                        QStringLiteral("%1 (%2)").arg(writeProtected(), reason));
         failToWrite(
-            target, FailureCode::PathFileAccessError,
+            target, kind,
             QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
     }
 
     const QString writing = QStringLiteral("writing the new gunsight file failed");
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), ChunkSize);
+    for (qint64 left = size; left > 0;) {
+        const qint64 n = in.read(chunk.data(), std::min(left, ChunkSize));
         if (n < 0)
-            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                    QStringLiteral("the sight file cannot be read"), in.errorString());
+            out.fail(FileRole::Sight, QStringLiteral("the sight file cannot be read"),
+                     in.errorString());
         if (n == 0)
-            break;
+            sightChanged(source);
+        left -= n;
         for (qint64 done = 0; done < n;) {
             const QByteArrayView rest(chunk.constData() + done, n - done);
-            const qint64 written = write ? write(out, rest) : writeChunk(out, rest);
+            ClearLastSystemError();
+            const qint64 written = write ? write(out.file(), rest) : writeChunk(out.file(), rest);
             if (written <= 0 || written > rest.size())
-                abandon(out, name, place, FailureCode::DeviceIOError, target,
-                        FileRole::InstalledGunsight, writing, systemReason(out));
+                out.fail(FileRole::InstalledGunsight, writing, deviceReason(out.file()),
+                         KindOfLastSystemError(FailureCode::DeviceIOError));
             done += written;
         }
     }
-    if (!out.flush())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                writing, out.errorString());
-    if (const QString reason = KeepOwnerAndMode(out, place); !reason.isEmpty())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be given the old one's owner and "
-                               "permissions"),
-                reason);
-    if (const QString reason = SyncToDisk(out); !reason.isEmpty())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
-    DropCachedPages(out);
-    compareWithSource(out, name, place, in, source, target);
-    const Replacement replaced = ReplaceTarget(out, name, place);
+    if (!endsWhereItEnded(in, size))
+        sightChanged(source);
+    if (!out.file().flush())
+        out.fail(FileRole::InstalledGunsight, writing, out.file().errorString());
+    if (const QString reason = out.keepOwnerAndMode(); !reason.isEmpty())
+        out.fail(FileRole::InstalledGunsight,
+                 QStringLiteral("the new gunsight file cannot be given the old one's owner and "
+                                "permissions"),
+                 reason);
+    // A filesystem that allots room only as it writes may find none now.
+    if (const QString reason = out.syncToDisk(); !reason.isEmpty())
+        out.fail(FileRole::InstalledGunsight,
+                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason,
+                 KindOfLastSystemError(FailureCode::DeviceIOError));
+    out.dropCachedPages();
+    compareWithSource(out, in, size);
+    const Replacement replaced = out.replaceTarget();
     if (!replaced.failure.isEmpty())
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
                           QStringLiteral("the old gunsight file could not be replaced (%1)")

@@ -120,7 +120,7 @@ private:
         switch (part.entry.kind) {
         case FolderEntry::Missing:
             if (step.fromLink && end_ == WalkEnd::LookOnly && last())
-                throw FileFailure(FailureCode::PathFileAccessError, role_, shown_,
+                throw FileFailure(FailureCode::FileNotFound, role_, shown_,
                                   QStringLiteral("it is a link to %1, where there is no file")
                                       .arg(Quoted(linkText_)));
             if (step.fromLink)
