@@ -302,9 +302,7 @@ void TestSharedFolders::gunsightSwappedForALinkMeanwhile()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    Pick(form, "Combo1", QStringLiteral("RAF"));
-    Pick(form, "Combo2", QStringLiteral("Hurricane"));
-    Pick(form, "Combo3", QStringLiteral("1939"));
+    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
     Swapper swapper(catalogue_->gunsightTarget(), flip);
     QVERIFY(swapper.started());
     for (int i = 0; i < Loads; ++i)
@@ -686,9 +684,7 @@ void TestSharedFolders::playersLinkSwappedForAnotherUsersLink()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    Pick(form, "Combo1", QStringLiteral("RAF"));
-    Pick(form, "Combo2", QStringLiteral("Hurricane"));
-    Pick(form, "Combo3", QStringLiteral("1939"));
+    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
     Swapper swapper(catalogue_->gunsightTarget(), flip);
     QVERIFY(swapper.started());
     for (int i = 0; i < Loads; ++i)

@@ -33,7 +33,7 @@ inline QString BeyondMissing(const FileFailure& failure)
 class CatalogueChecker
 {
 public:
-    CatalogueChecker(const QString& folder, bool strict);
+    CatalogueChecker(FolderLayout folders, bool strict);
     CheckResult run();
 
 private:

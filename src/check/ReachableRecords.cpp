@@ -13,8 +13,8 @@ const qint64 FewYears = 32;
 
 } // namespace
 
-CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
-    : layout_(OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
+CatalogueChecker::CatalogueChecker(FolderLayout folders, bool strict)
+    : layout_(std::move(folders)),
       folderFound_(layout_.data != nullptr), result_{FindingList(strict), {}}
 {
 }

@@ -86,14 +86,15 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? WorkingFolder() : folders.first();
+    // Opened once: what is checked is the folder that was looked at.
+    FolderLayout opened = OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()));
     // A folder behind one that may not be searched is not missing: it cannot be read.
-    FolderEntry entry;
-    const OpenFolder opened = OpenFolder::atPath(folder, entry);
-    if (entry.kind == FolderEntry::Refused) {
-        err(QStringLiteral("the folder %1 cannot be read (%2)").arg(Quoted(folder), entry.reason));
+    if (opened.dataEntry.kind == FolderEntry::Refused) {
+        err(QStringLiteral("the folder %1 cannot be read (%2)")
+                .arg(Quoted(folder), opened.dataEntry.reason));
         return NothingChecked;
     }
-    if (!opened.isOpen()) {
+    if (!opened.data) {
         err(QStringLiteral("no such folder: ") + EscapedName(folder));
         return NothingChecked;
     }
@@ -101,7 +102,7 @@ int main(int argc, char* argv[])
     // A catalogue that needs more memory than there is is not checked, and says so: its
     // findings, some of them printed or none, are not the catalogue's.
     try {
-        const CheckResult result = CheckCatalogue(folder, parser.isSet(strict));
+        const CheckResult result = CheckCatalogue(std::move(opened), parser.isSet(strict));
         for (const Finding& finding : result.findings.kept())
             out(FormatFinding(finding) + u'\n');
         out(FormatSummary(result) + u'\n');
