@@ -323,10 +323,11 @@ void pick(benchmark::State& state, bool found, bool otherCase)
     for (auto _ : state) {
         if (!found) {
             const std::optional<QString> sight =
-                FindSight(FileToRead::givenPath(folders.countryFile(country)), fighter,
-                          QStringLiteral("1940"));
-            open(folders.sightPicture(*sight));
-            open(folders.sightFile(*sight));
+                FindSight(FileToRead::givenPath(
+                              folders.catalogueFile(country + CatalogueName::CountryExtension)),
+                          fighter, QStringLiteral("1940"));
+            open(folders.sightFile(*sight, CatalogueName::PictureExtension));
+            open(folders.sightFile(*sight, CatalogueName::SightExtension));
             benchmark::DoNotOptimize(QFileInfo::exists(folders.gunsightTarget()));
             continue;
         }

@@ -66,8 +66,12 @@ private slots:
     void eachFolderListedOnceARun();
     void linksJudgedAsTheWindowJudgesThem_data();
     void linksJudgedAsTheWindowJudgesThem();
+#ifndef ZRV_SANITIZE
+    // Played in the plain build only: AddressSanitizer reserves more address space than any
+    // limit that makes memory run out allows.
     void memoryThatRunsOutIsReported_data();
     void memoryThatRunsOutIsReported();
+#endif
 };
 
 using Broken::Files;
@@ -1374,6 +1378,7 @@ void TestCheck::linksJudgedAsTheWindowJudgesThem()
     QVERIFY(check.exitCode() != 0);
 }
 
+#ifndef ZRV_SANITIZE
 void TestCheck::memoryThatRunsOutIsReported_data()
 {
     QTest::addColumn<QString>("file");
@@ -1389,10 +1394,6 @@ void TestCheck::memoryThatRunsOutIsReported_data()
 // a word and status 2, never with a signal, wherever it fails.
 void TestCheck::memoryThatRunsOutIsReported()
 {
-#ifdef ZRV_SANITIZE
-    QSKIP("AddressSanitizer reserves more address space than any limit that makes memory run out "
-          "allows");
-#endif
     QFETCH(QString, file);
     QFETCH(QByteArray, line);
     TestCatalogue catalogue;
@@ -1430,6 +1431,8 @@ void TestCheck::memoryThatRunsOutIsReported()
     QCOMPARE(check.readAllStandardError(),
              QByteArray("zrv-check: the memory ran out while checking the catalogue\n"));
 }
+
+#endif
 
 QTEST_MAIN(TestCheck)
 #include "tst_check.moc"

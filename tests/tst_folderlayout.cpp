@@ -132,27 +132,35 @@ void TestFolderLayout::buildsFileNames_data()
     QTest::addColumn<QString>("expected");
 
     const FolderLayout w = DeriveFolders(QStringLiteral("D:\\Flight\\Tool"), u'\\');
-    QTest::newRow("countries") << w.countriesList() << "D:\\Flight\\Tool\\countries.txt";
-    QTest::newRow("years") << w.yearsList() << "D:\\Flight\\Tool\\years.txt";
-    QTest::newRow("country used unchanged") << w.countryFile(QStringLiteral(" Armée de l'Air "))
-                                            << "D:\\Flight\\Tool\\ Armée de l'Air .txt";
-    QTest::newRow("placeholder") << w.placeholderPicture() << "D:\\Flight\\Tool\\Nopic.bmp";
+    QTest::newRow("countries") << w.catalogueFile(CatalogueName::CountriesList)
+                               << "D:\\Flight\\Tool\\countries.txt";
+    QTest::newRow("years") << w.catalogueFile(CatalogueName::YearsList)
+                           << "D:\\Flight\\Tool\\years.txt";
+    QTest::newRow("country used unchanged")
+        << w.catalogueFile(QStringLiteral(" Armée de l'Air ") + CatalogueName::CountryExtension)
+        << "D:\\Flight\\Tool\\ Armée de l'Air .txt";
+    QTest::newRow("placeholder") << w.catalogueFile(CatalogueName::Placeholder)
+                                 << "D:\\Flight\\Tool\\Nopic.bmp";
     QTest::newRow("picture, leading spaces dropped")
-        << w.sightPicture(QStringLiteral("   Revi C12 "))
+        << w.sightFile(QStringLiteral("   Revi C12 "), CatalogueName::PictureExtension)
         << "D:\\Flight\\Tool\\Sights\\Revi C12 .bmp";
     QTest::newRow("sight file, case kept")
-        << w.sightFile(QStringLiteral(" GM2")) << "D:\\Flight\\Tool\\Sights\\GM2.spt";
+        << w.sightFile(QStringLiteral(" GM2"), CatalogueName::SightExtension)
+        << "D:\\Flight\\Tool\\Sights\\GM2.spt";
     QTest::newRow("tabs are not spaces")
-        << w.sightFile(QStringLiteral("\tGM2")) << "D:\\Flight\\Tool\\Sights\\\tGM2.spt";
+        << w.sightFile(QStringLiteral("\tGM2"), CatalogueName::SightExtension)
+        << "D:\\Flight\\Tool\\Sights\\\tGM2.spt";
     QTest::newRow("target") << w.gunsightTarget() << "D:\\Flight\\gunsight.spt";
 
     const FolderLayout root = DeriveFolders(QStringLiteral("C:\\"), u'\\');
     QTest::newRow("drive root target") << root.gunsightTarget() << "C:\\gunsight.spt";
-    QTest::newRow("drive root list") << root.countriesList() << "C:\\countries.txt";
+    QTest::newRow("drive root list")
+        << root.catalogueFile(CatalogueName::CountriesList) << "C:\\countries.txt";
 
     const FolderLayout p = DeriveFolders(QStringLiteral("/home/u/sim/tool"), u'/');
     QTest::newRow("posix target") << p.gunsightTarget() << "/home/u/sim/gunsight.spt";
-    QTest::newRow("posix sight") << p.sightPicture(QStringLiteral(" Spit"))
+    QTest::newRow("posix sight") << p.sightFile(QStringLiteral(" Spit"),
+                                                CatalogueName::PictureExtension)
                                  << "/home/u/sim/tool/Sights/Spit.bmp";
 }
 

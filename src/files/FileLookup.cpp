@@ -117,7 +117,7 @@ void nameAsListed(FoundFile& found, const QString& folder, const QStringList& as
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
                             FolderListings* listings)
 {
-    const QString shown = InFolder(folders.DataFolder, name, folders.separator);
+    const QString shown = folders.catalogueFile(name);
     const QStringList parts = nameParts(name, role, shown);
     FoundFile found =
         foundFrom(Walk(catalogueFolder(folders, role, shown), parts, WalkBounds::Catalogue,
@@ -131,7 +131,7 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
                         FileRole role, FolderListings* listings)
 {
     const QString name = SightFileName(sight, extension);
-    const QString shown = folders.SightsFolder + name;
+    const QString shown = folders.sightFile(sight, extension);
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
     const QStringList parts =
         QStringList{CatalogueName::SightsFolder} + nameParts(name, role, shown);

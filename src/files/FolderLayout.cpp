@@ -1,5 +1,7 @@
 #include "FolderLayout.h"
 
+#include "NameResolver.h"
+
 #include <QFileInfo>
 
 FolderLayout DeriveFolders(const QString& workingFolder, QChar separator)
@@ -28,34 +30,14 @@ QString SightFileName(const QString& sight, const QString& extension)
     return name.mid(spaces);
 }
 
-QString FolderLayout::countriesList() const
+QString FolderLayout::catalogueFile(const QString& name) const
 {
-    return DataFolder + separator + CatalogueName::CountriesList;
+    return InFolder(DataFolder, name, separator);
 }
 
-QString FolderLayout::yearsList() const
+QString FolderLayout::sightFile(const QString& sight, const QString& extension) const
 {
-    return DataFolder + separator + CatalogueName::YearsList;
-}
-
-QString FolderLayout::countryFile(const QString& country) const
-{
-    return DataFolder + separator + country + CatalogueName::CountryExtension;
-}
-
-QString FolderLayout::placeholderPicture() const
-{
-    return DataFolder + separator + CatalogueName::Placeholder;
-}
-
-QString FolderLayout::sightPicture(const QString& sight) const
-{
-    return SightsFolder + SightFileName(sight, CatalogueName::PictureExtension);
-}
-
-QString FolderLayout::sightFile(const QString& sight) const
-{
-    return SightsFolder + SightFileName(sight, CatalogueName::SightExtension);
+    return SightsFolder + SightFileName(sight, extension);
 }
 
 QString FolderLayout::gunsightTarget() const

@@ -35,12 +35,10 @@ struct FolderLayout {
     FolderEntry dataEntry;                  // what stood at the catalogue folder when it was opened
     FolderEntry simEntry; // what stood at the simulator's folder when it was opened
 
-    QString countriesList() const;
-    QString yearsList() const;
-    QString countryFile(const QString& country) const;
-    QString placeholderPicture() const;
-    QString sightPicture(const QString& sight) const;
-    QString sightFile(const QString& sight) const;
+    // The paths a report shows for the catalogue's files: `name` in the catalogue folder, and a
+    // sight's file of `extension` (".spt", ".bmp") in its Sights folder.
+    QString catalogueFile(const QString& name) const;
+    QString sightFile(const QString& sight, const QString& extension) const;
     QString gunsightTarget() const;
 };
 
