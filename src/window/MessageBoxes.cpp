@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "FixedSizeWindow.h"
+
 namespace
 {
 MessageResponder& responder()
@@ -22,6 +24,7 @@ QMessageBox::StandardButton AskUser(const MessageRequest& request)
     box.setDefaultButton(request.defaultButton);
     // Names and paths are shown as written, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    HoldFixedSize(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -1,5 +1,7 @@
 #include "StartMessages.h"
 
+#include "FatalReport.h"
+
 #include <QList>
 #include <QMessageLogContext>
 #include <QtGlobal>
@@ -65,7 +67,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
     // At once: Qt is half made, and nothing of the program's has begun.
-    std::_Exit(1);
+    std::_Exit(FatalExitStatus);
 }
 
 } // namespace

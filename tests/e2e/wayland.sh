@@ -22,6 +22,10 @@ WINDOW_X=$(((SCREEN_W - 541) / 2))
 WINDOW_Y=$(((SCREEN_H - 367) / 2))
 WESTON_PID=
 BUS_PID=
+# The shell: kiosk for the scenarios that click at fixed places; the desktop shell, whose
+# windows have Qt's own decorations and may be maximized, where a scenario says so.
+WESTON_SHELL=kiosk-shell.so
+LOAD_PIDS=()
 WESTON_LOG=$E2E_ROOT/weston.log
 export XDG_RUNTIME_DIR=$E2E_ROOT/runtime
 # In the sanitizer build: each leak's whole stack, so that one of Qt's Wayland plugin, some made
@@ -32,6 +36,8 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 e2e_stop_launcher() {
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null || true
     [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
+    local pid
+    for pid in "${LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 
 e2e_describe_launcher() {
@@ -42,7 +48,7 @@ e2e_describe_launcher() {
 }
 
 start_compositor() {
-    weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --socket=zrv-e2e \
+    weston --backend=x11-backend.so --use-pixman --shell="$WESTON_SHELL" --socket=zrv-e2e \
         --width=$SCREEN_W --height=$SCREEN_H --idle-time=0 --logger-scopes=log,proto \
         --log="$WESTON_LOG" >"$E2E_ROOT/weston.out" 2>&1 &
     WESTON_PID=$!
@@ -125,6 +131,73 @@ click_country_list() { click 140 52; }
 
 fighter_list_shown() { shows '^  panel "FIGHTER:" .*showing'; }
 
+# busy_loops COUNT: that many processes that keep a core busy until the scenario ends, as a
+# loaded machine or a CI runner does.
+busy_loops() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        bash -c 'while :; do :; done' &
+        LOAD_PIDS+=($!)
+    done
+}
+
+# never_within SECONDS COMMAND...: the accessible tree can be read, and the command fails, each
+# time it is tried over that time: what must not happen has had the time to happen.
+never_within() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    while [ $SECONDS -lt $deadline ]; do
+        accessible_tree >/dev/null 2>&1 || { sleep 0.1; continue; }
+        ! "$@" >/dev/null 2>&1 || return 1
+        sleep 0.2
+    done
+}
+
+# has_parent CLIENT BOX MAIN: the compositor was told that the box is a dialog of the main window.
+has_parent() {
+    requests "$1" | grep -qxF "xdg_toplevel@$2.set_parent(xdg_toplevel@$3)"
+}
+
+# surface_of CLIENT TOPLEVEL: the xdg_surface that the toplevel was made from.
+surface_of() {
+    requests "$1" | sed -n 's/^\(xdg_surface@[0-9]*\)\.get_toplevel(new id xdg_toplevel@'"$2"')$/\1/p' |
+        tail -n 1
+}
+
+# maximized_size CLIENT TOPLEVEL: the size of the compositor's last configure of the toplevel
+# with a size of its own ("" before one).
+configured_size() {
+    sed -n 's/.*\]\[proto\] client '"$1"' ev xdg_toplevel@'"$2"'\.configure(\([1-9][0-9]*\), \([1-9][0-9]*\), array)$/\1 \2/p' \
+        "$WESTON_LOG" | tail -n 1
+}
+
+# takes_configured_size CLIENT TOPLEVEL W H: the window's geometry, set after the compositor
+# configured W x H, is W x H.
+takes_configured_size() {
+    local surface
+    surface=$(surface_of "$1" "$2")
+    requests "$1" | grep -qxF "$surface.set_window_geometry(0, 0, $3, $4)"
+}
+
+# drawn_box LEFT TOP WIDTH HEIGHT: within that area of the screen, the left, top, width and
+# height, from the area's corner, of what is drawn in other colours than the window's
+# background.
+drawn_box() {
+    import -window root "$E2E_ROOT/screen.png"
+    convert "$E2E_ROOT/screen.png" -crop "$3x$4+$1+$2" +repage -fill white -opaque 'srgb(239,239,239)' \
+        -trim -format '%[fx:page.x] %[fx:page.y] %w %h\n' info:
+}
+
+# window_on_screen: where the desktop shell put the window: the left, top, width and height of
+# the area of the window's background colour, decorations and all.
+window_on_screen() {
+    import -window root "$E2E_ROOT/screen.png"
+    convert "$E2E_ROOT/screen.png" -fill black +opaque 'srgb(239,239,239)' -fill white \
+        -opaque 'srgb(239,239,239)' -morphology Erode Square:2 -trim \
+        -format '%[fx:page.x-2] %[fx:page.y-2] %[fx:w+4] %[fx:h+4]\n' info:
+}
+
 # The window maps with the desktop entry's id; a pick and Load Gunsight install the sight; the
 # window says so; EXIT ends the program.
 scenario_wayland_install() {
@@ -194,6 +267,76 @@ scenario_wayland_fatal_report() {
     ! fighter_list_shown || fail "the main window took a pick while the report was up"
     shows '^alert "ZRV" ' || fail "the report is gone"
     running || fail "the program ended before the report was closed"
+}
+
+# Qt's own decorations offer a maximize button even for a window of one size, and a
+# compositor may maximize such a window by a key of its own: the program takes the size the
+# compositor configures and goes on, its controls in the middle; it is not ended for a protocol
+# error. Then the window's close button ends it.
+scenario_wayland_maximize() {
+    write_catalogue
+    WESTON_SHELL=desktop-shell.so
+    start_compositor
+    start_accessibility_bus
+    start_wayland_program
+    wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' || fail "the window is not active"
+    local client main left top width height
+    read -r client main < <(toplevel "  ZRV ")
+    wait_for "$E2E_TIMEOUT" mapped "$client" "$main" || fail "the window was not mapped"
+    requests "$client" | grep -qxF "xdg_toplevel@$main.set_max_size(541, 367)" ||
+        fail "the compositor was not told the window's one size: $(requests "$client" | grep -F "xdg_toplevel@$main.set_m")"
+    sleep 0.5
+    read -r left top width height < <(window_on_screen)
+    [ "$width" = 547 ] && [ "$height" = 400 ] ||
+        fail "the window on the screen is $width x $height at $left, $top, not 547 x 400"
+    local before
+    before=$(drawn_box $((left + 3)) $((top + 30)) 541 367)
+    # The maximize button of Qt's decorations: 18 pixels square, 31 from the right of the title
+    # bar that is 30 high.
+    xdotool mousemove $((left + width - 3 - 8 - 18 - 5 - 9)) $((top + 15)) click 1
+    sleep 0.3
+    xdotool mousemove 2 2
+    local size
+    wait_for "$E2E_TIMEOUT" test -n "$(configured_size "$client" "$main")" ||
+        fail "the compositor did not maximize the window"
+    wait_for "$E2E_TIMEOUT" takes_configured_size "$client" "$main" $(configured_size "$client" "$main") ||
+        fail "the window did not take the size $(configured_size "$client" "$main"): $(requests "$client" | tail -n 5)"
+    sleep 0.5
+    running || fail "the program ended when the window was maximized"
+    ! grep -q 'error' "$E2E_ROOT/zrv.log" || fail "the program says: $(cat "$E2E_ROOT/zrv.log")"
+    shows '^filler "  ZRV " .*active' || fail "the maximized window is not active"
+    # The content in the middle of the room given: what it draws, as far from each side.
+    local width height inner_width inner_height x y w h
+    read -r width height < <(configured_size "$client" "$main")
+    inner_width=$((width - 6)) inner_height=$((height - 33))
+    read -r x y w h <<<"$before"
+    # The shell's panel is above the maximized window.
+    local inner_top=$((SCREEN_H - height + 30))
+    [ "$(drawn_box 3 "$inner_top" "$inner_width" "$inner_height")" = \
+        "$((x + (inner_width - 541) / 2)) $((y + (inner_height - 367) / 2)) $w $h" ] ||
+        fail "the controls drawn at $before in the window are at $(drawn_box 3 "$inner_top" "$inner_width" "$inner_height") in the maximized one, not in its middle"
+}
+
+# EXIT ends the program, every time, on a busy machine: twenty starts, each ended by EXIT after
+# an install, each ending within 5 seconds (a bound on a hang, not a measure of speed).
+scenario_wayland_exits_under_load() {
+    write_catalogue
+    start_compositor
+    start_accessibility_bus
+    busy_loops 3
+    local round
+    for ((round = 1; round <= 20; round++)); do
+        rm -f "$E2E_SIM/gunsight.spt"
+        start_wayland_program
+        wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' ||
+            fail "round $round: the window is not active"
+        first_entries_then_load
+        installed GM2 || fail "round $round: gunsight.spt is not GM2.spt"
+        wait_for "$E2E_TIMEOUT" shows '^  push button "EXIT" .*focused' ||
+            fail "round $round: EXIT has not the focus"
+        keys space
+        E2E_TIMEOUT=5 expect_exit 0
+    done
 }
 
 start_display
