@@ -318,9 +318,16 @@ scenario_wayland_maximize() {
 }
 
 # EXIT ends the program, every time, on a busy machine: twenty starts, each ended by EXIT after
-# an install, each ending within 5 seconds (a bound on a hang, not a measure of speed).
+# an install, each ending within 5 seconds (a bound on a hang, not a measure of speed). Qt
+# 6.4's Wayland plugin, taken down at the end, could wait for its event thread for good, most
+# often on a machine with fewer free cores than busy threads.
 scenario_wayland_exits_under_load() {
     write_catalogue
+    # Two cores, as a CI runner has, whatever this machine has: the scenario, the compositor,
+    # the program and the busy loops all share them.
+    local cpus
+    cpus=$(/usr/bin/python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+    taskset -cp "$cpus" $$ >/dev/null || fail "cannot keep the scenario to the cores $cpus"
     start_compositor
     start_accessibility_bus
     busy_loops 3
