@@ -141,6 +141,16 @@ busy_loops() {
     done
 }
 
+# two_busy_cores: the scenario, and all it starts from now on (the compositor, the program),
+# kept to two cores, as a CI runner has, whatever this machine has, and three busy loops on
+# them.
+two_busy_cores() {
+    local cpus
+    cpus=$(/usr/bin/python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+    taskset -cp "$cpus" $$ >/dev/null || fail "cannot keep the scenario to the cores $cpus"
+    busy_loops 3
+}
+
 # never_within SECONDS COMMAND...: the accessible tree can be read, and the command fails, each
 # time it is tried over that time: what must not happen has had the time to happen.
 never_within() {
@@ -240,17 +250,7 @@ scenario_wayland_fatal_report() {
 
     rm "$E2E_DATA/years.txt"
     start_wayland_program
-    wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" .*active' || fail "no report"
-    local client main box_client box
-    read -r client main < <(toplevel "  ZRV ")
-    read -r box_client box < <(toplevel "ZRV")
-    [ -n "$box" ] && [ "$box_client" = "$client" ] ||
-        fail "the compositor knows no box \"ZRV\" of the program's second start"
-    requests "$client" | grep -qxF "xdg_toplevel@$box.set_parent(xdg_toplevel@$main)" ||
-        fail "the report is not a dialog of the main window"
-    wait_for "$E2E_TIMEOUT" mapped "$client" "$box" || fail "the report was not mapped"
-    shows '^  label "ZRV has to close\.\\n\\nFile: .*/years\.txt\\nProblem: the file does not exist' ||
-        fail "the report says: $(accessible_tree | grep -A2 '^alert')"
+    report_is_a_dialog_of_the_main_window
     shows '^filler "  ZRV " ' && ! shows '^filler "  ZRV " .*active' ||
         fail "the main window is not there, or it is active beside the report"
     keys Return
@@ -263,10 +263,55 @@ scenario_wayland_fatal_report() {
     wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" .*active' || fail "no report"
     click_country_list
     keys Down
-    sleep 0.5
-    ! fighter_list_shown || fail "the main window took a pick while the report was up"
-    shows '^alert "ZRV" ' || fail "the report is gone"
+    never_within 1 fighter_list_shown || fail "the main window took a pick while the report was up"
+    wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" ' || fail "the report is gone"
     running || fail "the program ended before the report was closed"
+}
+
+# report_is_a_dialog_of_the_main_window: the program's fatal report about the missing years.txt
+# comes up, as a dialog of the main window, once each has been told to the compositor.
+report_is_a_dialog_of_the_main_window() {
+    wait_for "$E2E_TIMEOUT" shows '^alert "ZRV" .*active' || fail "no report"
+    wait_for "$E2E_TIMEOUT" report_parented || {
+        local client main box_client box
+        read -r client main < <(toplevel "  ZRV ")
+        read -r box_client box < <(toplevel "ZRV")
+        [ -n "$box" ] && [ "$box_client" = "$client" ] ||
+            fail "the compositor knows no box \"ZRV\" of the program's last start"
+        fail "the report is not a dialog of the main window"
+    }
+    local client main box
+    read -r client main < <(toplevel "  ZRV ")
+    read -r _ box < <(toplevel "ZRV")
+    wait_for "$E2E_TIMEOUT" mapped "$client" "$box" || fail "the report was not mapped"
+    wait_for "$E2E_TIMEOUT" shows '^  label "ZRV has to close\.\\n\\nFile: .*/years\.txt\\nProblem: the file does not exist' ||
+        fail "the report says: $(accessible_tree | grep -A2 '^alert')"
+}
+
+# report_parented: the last box "ZRV" and the last main window are of one client, and the box
+# was made a dialog of that window.
+report_parented() {
+    local client main box_client box
+    read -r client main < <(toplevel "  ZRV ")
+    read -r box_client box < <(toplevel "ZRV")
+    [ -n "$box" ] && [ "$box_client" = "$client" ] && has_parent "$client" "$box" "$main"
+}
+
+# The fatal report at start, on two busy cores: a dialog of the main window all the same, five
+# starts in a row.
+scenario_wayland_fatal_report_under_load() {
+    write_catalogue
+    rm "$E2E_DATA/years.txt"
+    two_busy_cores
+    start_compositor
+    start_accessibility_bus
+    local round
+    for ((round = 1; round <= 5; round++)); do
+        start_wayland_program
+        report_is_a_dialog_of_the_main_window
+        keys Return
+        expect_exit 1
+    done
 }
 
 # Qt's own decorations offer a maximize button even for a window of one size, and a
@@ -323,14 +368,9 @@ scenario_wayland_maximize() {
 # often on a machine with fewer free cores than busy threads.
 scenario_wayland_exits_under_load() {
     write_catalogue
-    # Two cores, as a CI runner has, whatever this machine has: the scenario, the compositor,
-    # the program and the busy loops all share them.
-    local cpus
-    cpus=$(/usr/bin/python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
-    taskset -cp "$cpus" $$ >/dev/null || fail "cannot keep the scenario to the cores $cpus"
+    two_busy_cores
     start_compositor
     start_accessibility_bus
-    busy_loops 3
     local round
     for ((round = 1; round <= 20; round++)); do
         rm -f "$E2E_SIM/gunsight.spt"
