@@ -9,6 +9,7 @@
 #include "GunsightInstall.h"
 #include "MessageBoxes.h"
 #include "NameList.h"
+#include "PreviewLabel.h"
 #include "PreviewPicture.h"
 #include "ProgramIcon.h"
 #include "Twips.h"
@@ -76,7 +77,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setFixedSize(ContentSize);
     HoldFixedSize(this);
     // The default font of such windows, which the controls without a font of their own use.
-    setFont(windowFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
+    setFont(WindowFont());
     buildControls();
     setTabOrder();
 }
@@ -101,9 +102,8 @@ void Form1::buildControls()
                    TwipsRect(270, 3060, 1815, 1950));
     Combo3 = place(new ChoiceBox(Frame3), "Combo3", TwipsRect(135, 270, 1545, 315));
 
-    Image1 = place(new QLabel(this), "Image1", TwipsRect(2295, 3285, 1500, 1500));
+    Image1 = place(new PreviewLabel(this), "Image1", TwipsRect(2295, 3285, 1500, 1500));
     Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Image1->setScaledContents(true);
 
     Command1 = place(new QPushButton(QStringLiteral("Load Gunsight"), this), "Command1",
                      TwipsRect(5355, 3105, 1545, 555));

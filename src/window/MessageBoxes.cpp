@@ -1,6 +1,9 @@
 #include "MessageBoxes.h"
 
 #include "FixedSizeWindow.h"
+#include "Fonts.h"
+
+#include <QAbstractButton>
 
 namespace
 {
@@ -25,6 +28,11 @@ QMessageBox::StandardButton AskUser(const MessageRequest& request)
     // Names and paths are shown as written, never read as markup.
     box.setTextFormat(Qt::PlainText);
     HoldFixedSize(&box);
+    // The window's font, not the desktop's; and buttons of text alone, whose icons would crowd
+    // the text at any scale but 1.
+    box.setFont(WindowFont());
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
