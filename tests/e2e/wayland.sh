@@ -21,7 +21,6 @@ SCREEN_H=740
 WINDOW_X=$(((SCREEN_W - 541) / 2))
 WINDOW_Y=$(((SCREEN_H - 367) / 2))
 WESTON_PID=
-BUS_PID=
 # The shell: kiosk for the scenarios that click at fixed places; the desktop shell, whose
 # windows have Qt's own decorations and may be maximized, where a scenario says so.
 WESTON_SHELL=kiosk-shell.so
@@ -35,7 +34,6 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 e2e_stop_launcher() {
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null || true
-    [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
     local pid
     for pid in "${LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
@@ -57,22 +55,6 @@ start_compositor() {
     # The keys go to the X window under the pointer: the compositor's, away from the program's.
     xdotool mousemove 2 2
 }
-
-# A session bus of the scenario's own, which starts the accessibility bus on demand; started
-# before the program, so that it finds the bus and shows itself there.
-start_accessibility_bus() {
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_ROOT/session-bus" \
-        >"$E2E_ROOT/dbus.log" 2>&1 &
-    BUS_PID=$!
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_ROOT/session-bus
-    wait_for "$E2E_TIMEOUT" test -S "$E2E_ROOT/session-bus" || fail "no session bus"
-    /usr/bin/python3 "$here/atspi.py" || fail "no accessibility bus: $(cat "$E2E_ROOT/dbus.log")"
-}
-
-accessible_tree() { /usr/bin/python3 "$here/atspi.py" ZRV; }
-
-# shows PATTERN: a line of the program's accessible tree matches the extended regex.
-shows() { accessible_tree 2>/dev/null | grep -qE "$1"; }
 
 start_wayland_program() {
     # As a Wayland desktop starts it: Qt chooses Wayland by itself, seeing WAYLAND_DISPLAY.
