@@ -297,14 +297,24 @@ scenario_wayland_fatal_report_under_load() {
 }
 
 # Qt's own decorations offer a maximize button even for a window of one size, and a
-# compositor may maximize such a window by a key of its own: the program takes the size the
-# compositor configures and goes on, its controls in the middle; it is not ended for a protocol
-# error. Then the window's close button ends it.
+# compositor may maximize such a window by a key of its own (weston's Super+Shift+M): either
+# way the program takes the size the compositor configures and goes on, its controls in the
+# middle; it is not ended for a protocol error.
 scenario_wayland_maximize() {
     write_catalogue
     WESTON_SHELL=desktop-shell.so
     start_compositor
     start_accessibility_bus
+    local way
+    for way in button key; do
+        maximized_by "$way"
+        kill "$E2E_APP_PID"
+        wait_exit
+    done
+}
+
+# maximized_by button|key: starts the program and has the window maximized that way.
+maximized_by() {
     start_wayland_program
     wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' || fail "the window is not active"
     local client main left top width height
@@ -318,20 +328,23 @@ scenario_wayland_maximize() {
         fail "the window on the screen is $width x $height at $left, $top, not 547 x 400"
     local before
     before=$(drawn_box $((left + 3)) $((top + 30)) 541 367)
-    # The maximize button of Qt's decorations: 18 pixels square, 31 from the right of the title
-    # bar that is 30 high.
-    xdotool mousemove $((left + width - 3 - 8 - 18 - 5 - 9)) $((top + 15)) click 1
-    sleep 0.3
-    xdotool mousemove 2 2
-    local size
+    if [ "$1" = button ]; then
+        # The maximize button of Qt's decorations: 18 pixels square, 31 from the right of the
+        # title bar that is 30 high.
+        xdotool mousemove $((left + width - 3 - 8 - 18 - 5 - 9)) $((top + 15)) click 1
+        sleep 0.3
+        xdotool mousemove 2 2
+    else
+        xdotool key super+shift+m
+    fi
     wait_for "$E2E_TIMEOUT" test -n "$(configured_size "$client" "$main")" ||
-        fail "the compositor did not maximize the window"
+        fail "$1: the compositor did not maximize the window"
     wait_for "$E2E_TIMEOUT" takes_configured_size "$client" "$main" $(configured_size "$client" "$main") ||
-        fail "the window did not take the size $(configured_size "$client" "$main"): $(requests "$client" | tail -n 5)"
+        fail "$1: the window did not take the size $(configured_size "$client" "$main"): $(requests "$client" | tail -n 5)"
     sleep 0.5
-    running || fail "the program ended when the window was maximized"
+    running || fail "$1: the program ended when the window was maximized"
     ! grep -q 'error' "$E2E_ROOT/zrv.log" || fail "the program says: $(cat "$E2E_ROOT/zrv.log")"
-    shows '^filler "  ZRV " .*active' || fail "the maximized window is not active"
+    shows '^filler "  ZRV " .*active' || fail "$1: the maximized window is not active"
     # The content in the middle of the room given: what it draws, as far from each side.
     local width height inner_width inner_height x y w h
     read -r width height < <(configured_size "$client" "$main")
@@ -341,7 +354,7 @@ scenario_wayland_maximize() {
     local inner_top=$((SCREEN_H - height + 30))
     [ "$(drawn_box 3 "$inner_top" "$inner_width" "$inner_height")" = \
         "$((x + (inner_width - 541) / 2)) $((y + (inner_height - 367) / 2)) $w $h" ] ||
-        fail "the controls drawn at $before in the window are at $(drawn_box 3 "$inner_top" "$inner_width" "$inner_height") in the maximized one, not in its middle"
+        fail "$1: the controls drawn at $before in the window are at $(drawn_box 3 "$inner_top" "$inner_width" "$inner_height") in the maximized one, not in its middle"
 }
 
 # EXIT ends the program, every time, on a busy machine: twenty starts, each ended by EXIT after
