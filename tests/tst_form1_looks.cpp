@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 // How the window looks at the screen's scale (QT_SCALE_FACTOR, set for each run of the test):
 // the preview and the message boxes.
@@ -26,6 +27,8 @@ private slots:
     void previewIsScaledSmoothly_data();
     void previewIsScaledSmoothly();
     void messageBoxesLookLikeTheWindow();
+    void messageBoxMadeLargerCentresItsContent_data();
+    void messageBoxMadeLargerCentresItsContent();
 
 private:
     std::unique_ptr<TestCatalogue> catalogue_;
@@ -168,6 +171,82 @@ void TestForm1Looks::messageBoxesLookLikeTheWindow()
     QCOMPARE(labelFamily, windowFamily);
     QCOMPARE(buttons, 2);
     QCOMPARE(buttonsWithIcons, QStringList());
+}
+
+void TestForm1Looks::messageBoxMadeLargerCentresItsContent_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximized") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+// A message box made larger (a compositor's maximize) takes the size given and keeps its
+// text, icon and buttons together in its middle.
+void TestForm1Looks::messageBoxMadeLargerCentresItsContent()
+{
+    QFETCH(Qt::WindowState, state);
+    auto* form = new Form1;
+    form->Form_Load();
+    QSize given;
+    QRect content;
+    QSize normal;
+    QRect normalContent;
+    // Where the box's text, icon and buttons are, together.
+    const auto contentOf = [](const QMessageBox* box) {
+        QRect area;
+        for (const QWidget* child :
+             box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                area |= child->geometry();
+        return area;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                poll.stop();
+                normal = box->size();
+                normalContent = contentOf(box);
+                // The platform gives the box the screen's size, as a compositor would.
+                box->windowHandle()->setWindowStates(state);
+                QTest::qWaitFor([&] { return box->size() != normal; }, 2000);
+                QTest::qWait(20);
+                given = box->size();
+                content = contentOf(box);
+                box->done(QMessageBox::Cancel);
+                return;
+            }
+        if (waited.hasExpired(5000)) {
+            poll.stop();
+            QCoreApplication::exit(1);
+        }
+    });
+    poll.start();
+    ShowMessage(form, QStringLiteral("No plane/year match found!"));
+    poll.stop();
+    QVERIFY(normal.isValid());
+    QVERIFY2(given.width() > normal.width() + 100 && given.height() > normal.height() + 100,
+             qPrintable(QStringLiteral("%1 x %2").arg(given.width()).arg(given.height())));
+    QCOMPARE(content.size(), normalContent.size());
+    QVERIFY2(qAbs(content.left() - (given.width() - 1 - content.right())) <= 1,
+             qPrintable(QStringLiteral("content at %1, %2 %3 x %4 in %5 x %6")
+                            .arg(content.x())
+                            .arg(content.y())
+                            .arg(content.width())
+                            .arg(content.height())
+                            .arg(given.width())
+                            .arg(given.height())));
+    QVERIFY2(qAbs(content.top() - (given.height() - 1 - content.bottom())) <= 1,
+             qPrintable(QStringLiteral("content at %1, %2 %3 x %4 in %5 x %6")
+                            .arg(content.x())
+                            .arg(content.y())
+                            .arg(content.width())
+                            .arg(content.height())
+                            .arg(given.width())
+                            .arg(given.height())));
 }
 
 QTEST_MAIN(TestForm1Looks)

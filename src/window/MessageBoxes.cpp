@@ -4,6 +4,7 @@
 #include "Fonts.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 
 namespace
 {
@@ -28,6 +29,10 @@ QMessageBox::StandardButton AskUser(const MessageRequest& request)
     // Names and paths are shown as written, never read as markup.
     box.setTextFormat(Qt::PlainText);
     HoldFixedSize(&box);
+    // Given more room (a maximize that comes all the same), its content stays together in the
+    // middle rather than spread over the room.
+    if (QLayout* layout = box.layout())
+        layout->setAlignment(Qt::AlignCenter);
     // The window's font, not the desktop's; and buttons of text alone, whose icons would crowd
     // the text at any scale but 1.
     box.setFont(WindowFont());
