@@ -207,13 +207,12 @@ void TestFatalReport::boxShowsControlsEscaped()
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
                 poll.stop();
                 boxCame = true;
-                if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(
-                        box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))) {
-                    text = face->text(QAccessible::Name);
-                    accessible = text;
-                }
-                if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                // What the box shows, and what a screen reader is told it shows.
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (label)
                     text = label->text();
+                if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label))
+                    accessible = face->text(QAccessible::Name);
                 box->done(QMessageBox::Ok);
                 return;
             }

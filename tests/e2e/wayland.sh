@@ -280,7 +280,7 @@ report_parented() {
 }
 
 # The fatal report at start, on two busy cores: a dialog of the main window all the same, five
-# starts in a row.
+# starts in a row, each ended by OK within 5 seconds (a bound on a hang).
 scenario_wayland_fatal_report_under_load() {
     write_catalogue
     rm "$E2E_DATA/years.txt"
@@ -292,25 +292,34 @@ scenario_wayland_fatal_report_under_load() {
         start_wayland_program
         report_is_a_dialog_of_the_main_window
         keys Return
-        expect_exit 1
+        E2E_TIMEOUT=5 expect_exit 1
     done
 }
 
 # Qt's own decorations offer a maximize button even for a window of one size, and a
 # compositor may maximize such a window by a key of its own (weston's Super+Shift+M): either
 # way the program takes the size the compositor configures and goes on, its controls in the
-# middle; it is not ended for a protocol error.
+# middle; it is not ended for a protocol error. The close button then ends it.
 scenario_wayland_maximize() {
     write_catalogue
     WESTON_SHELL=desktop-shell.so
     start_compositor
     start_accessibility_bus
-    local way
-    for way in button key; do
-        maximized_by "$way"
-        kill "$E2E_APP_PID"
-        wait_exit
-    done
+    maximized_by button
+    kill "$E2E_APP_PID"
+    wait_exit
+    maximized_by key
+    # The close button of the maximized window, at the right of its title bar, ends the
+    # program as EXIT does.
+    xdotool mousemove $((SCREEN_W - 3 - 8 - 9)) $((SCREEN_H - $(configured_size_of_last) + 15)) click 1
+    E2E_TIMEOUT=5 expect_exit 0
+}
+
+# configured_size_of_last: the height the compositor last configured the last main window to.
+configured_size_of_last() {
+    local client main
+    read -r client main < <(toplevel "  ZRV ")
+    configured_size "$client" "$main" | cut -d' ' -f2
 }
 
 # maximized_by button|key: starts the program and has the window maximized that way.
