@@ -39,17 +39,17 @@ protected:
             !watched->inherits("QtWaylandClient::QWaylandWindow"))
             return false;
         windows_.removeAll(nullptr);
-        QList<QPair<QWindow*, QSize>> lifted;
-        for (const QPointer<QWidget>& window : std::as_const(windows_))
-            if (QWindow* handle = window->windowHandle()) {
-                lifted.append({handle, handle->maximumSize()});
+        const QList<QPointer<QWidget>> lifted = windows_;
+        for (const QPointer<QWidget>& window : lifted)
+            if (QWindow* handle = window->windowHandle())
                 handle->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-            }
         inCall_ = true;
         watched->event(event);
         inCall_ = false;
-        for (const auto& [handle, maximum] : std::as_const(lifted))
-            handle->setMaximumSize(maximum);
+        // Set again to what the window holds now, which a change of its state may have lifted.
+        for (const QPointer<QWidget>& window : lifted)
+            if (window && window->windowHandle())
+                window->windowHandle()->setMaximumSize(window->maximumSize());
         return true;
     }
 
