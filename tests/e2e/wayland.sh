@@ -72,6 +72,9 @@ toplevel() {
 
 has_toplevel() { [ -n "$(toplevel "$1")" ]; }
 
+# has_app_id CLIENT TOPLEVEL: the toplevel was given the desktop entry's id.
+has_app_id() { requests "$1" | grep -qxF "xdg_toplevel@$2.set_app_id(\"$APP_ID\")"; }
+
 # requests CLIENT: the requests of that client in the protocol log, one a line.
 requests() { sed -n "s/.*\\]\\[proto\\] client $1 rq //p" "$WESTON_LOG"; }
 
@@ -200,14 +203,14 @@ scenario_wayland_install() {
     wait_for "$E2E_TIMEOUT" has_toplevel "  ZRV " || fail "no window titled \"  ZRV \""
     local client main
     read -r client main < <(toplevel "  ZRV ")
-    requests "$client" | grep -qxF "xdg_toplevel@$main.set_app_id(\"$APP_ID\")" ||
+    wait_for "$E2E_TIMEOUT" has_app_id "$client" "$main" ||
         fail "the window's application id is not $APP_ID: $(requests "$client" | grep -F "xdg_toplevel@$main.set_app_id")"
     wait_for "$E2E_TIMEOUT" mapped "$client" "$main" || fail "the window was not mapped"
     wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' || fail "the window is not active"
     first_entries_then_load
     installed GM2 || fail "gunsight.spt is not GM2.spt"
     wait_for "$E2E_TIMEOUT" shows '^  label "GM2 Loaded" .*showing' || fail "the window does not say \"GM2 Loaded\""
-    preview_shown || fail "the screen shows $(red_pixels) pixels of GM2's red preview"
+    wait_for "$E2E_TIMEOUT" preview_shown || fail "the screen shows $(red_pixels) pixels of GM2's red preview"
     keys space # EXIT has the focus now
     expect_exit 0
     [ "$(sim_entries)" = gunsight.spt ] || fail "the simulator folder holds: $(sim_entries)"
