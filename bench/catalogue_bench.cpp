@@ -1,8 +1,10 @@
 // Reading speed of the catalogue readers beside a floor: the same bytes read with fread and
 // their separators counted with memchr. Prints each reader's bytes per second, its ratio to
-// the floor, and how its time grows from 10 MB to 100 MB; the same for the catalogue checker,
-// with the peak memory each needs, and the checker's time on a pack of 5,000 sights whose files
-// are all in another letter case against the same pack with exact names.
+// the floor, and how its time grows from 1.5 MiB to 15 MiB (the largest the readers take is
+// 16 MiB); the same for the catalogue checker, with the peak memory each needs, the checker's
+// time on a pack of 5,000 sights whose files are all in another letter case against the same
+// pack with exact names, and zrv-check's peak memory on a countries.txt past the size the
+// readers take and on one just under it.
 #include "CatalogueCheck.h"
 #include "CountryFile.h"
 #include "CountryFileMaker.h"
@@ -19,7 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +35,9 @@
 namespace
 {
 
-const std::int64_t Sizes[] = {1 << 10, 1 << 20, 10 << 20, 100 << 20};
+// Ten times as much from the third to the fourth, the last under the readers' cap.
+constexpr std::int64_t Sizes[] = {1 << 10, 1 << 20, 3 << 19, 15 << 20};
+static_assert(Sizes[3] <= FieldReader::MaxFileSize);
 
 QTemporaryDir& scratch()
 {
@@ -122,7 +130,7 @@ void FieldByField(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state) {
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         qsizetype characters = 0;
         while (!reader.AtEnd())
             characters += reader.ReadField().size();
@@ -135,7 +143,7 @@ void NameListRead(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadNameList(path));
+        benchmark::DoNotOptimize(ReadNameList(FileToRead::givenPath(path)));
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
@@ -143,7 +151,7 @@ void FighterListRead(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadFighterList(path));
+        benchmark::DoNotOptimize(ReadFighterList(FileToRead::givenPath(path)));
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
@@ -151,7 +159,8 @@ void SightOnLastRecord(benchmark::State& state)
 {
     const QString path = countryFile(state.range(0));
     for (auto _ : state) {
-        const auto sight = FindSight(path, QStringLiteral("Last Fighter"), QStringLiteral("1945"));
+        const auto sight = FindSight(FileToRead::givenPath(path), QStringLiteral("Last Fighter"),
+                                     QStringLiteral("1945"));
         if (!sight)
             state.SkipWithError("no match on the last record");
         benchmark::DoNotOptimize(sight);
@@ -292,7 +301,7 @@ void pick(benchmark::State& state, bool found, bool otherCase)
                       "SPT");
         write(QStringLiteral("../gunsight.spt"), "old");
     }
-    const FolderLayout folders = DeriveFolders(tool);
+    const FolderLayout folders = OpenFolders(tool);
     const QString country = otherCase ? QStringLiteral("raf") : QStringLiteral("RAF");
     const QString fighter = QStringLiteral("Fighter 199");
     const auto readStart = [&](QFile& file) {
@@ -314,7 +323,8 @@ void pick(benchmark::State& state, bool found, bool otherCase)
     for (auto _ : state) {
         if (!found) {
             const std::optional<QString> sight =
-                FindSight(folders.countryFile(country), fighter, QStringLiteral("1940"));
+                FindSight(FileToRead::givenPath(folders.countryFile(country)), fighter,
+                          QStringLiteral("1940"));
             open(folders.sightPicture(*sight));
             open(folders.sightFile(*sight));
             benchmark::DoNotOptimize(QFileInfo::exists(folders.gunsightTarget()));
@@ -420,17 +430,17 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-// The reader streams: reading every field of 100 MB must not need more memory than 1 MB does.
+// The reader streams: reading every field of 15 MiB must not need more memory than 1 MiB does.
 // Measured before the benchmarks, which keep whole lists and so raise the peak.
 void printStreamingMemory()
 {
     for (std::int64_t size : {Sizes[1], Sizes[3]}) {
         const QString path = countryFile(size);
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         while (!reader.AtEnd())
             benchmark::DoNotOptimize(reader.ReadField());
-        std::printf("peak resident memory after reading %4lld MB field by field: %ld kB\n",
-                    static_cast<long long>(size >> 20), peakResidentKilobytes());
+        std::printf("peak resident memory after reading %6lld KiB field by field: %ld kB\n",
+                    static_cast<long long>(size >> 10), peakResidentKilobytes());
     }
 }
 
@@ -441,9 +451,63 @@ void printCheckingMemory()
     for (const bool repeated : {true, false}) {
         const CheckResult result = CheckCatalogue(catalogue(Sizes[3], repeated));
         benchmark::DoNotOptimize(result);
-        std::printf("peak resident memory after checking 100 MB of %s: %ld kB\n",
+        std::printf("peak resident memory after checking 15 MiB of %s: %ld kB\n",
                     repeated ? "one record repeated" : "records all told apart",
                     peakResidentKilobytes());
+    }
+}
+
+// A catalogue whose countries.txt is about `size` bytes of countries each named apart, as in
+// "Country 123456", none with a file: the most a list keeps, one name for each line.
+QString catalogueOfCountries(std::int64_t size)
+{
+    const QString folder = scratch().filePath(QStringLiteral("countries-%1").arg(size));
+    QFile file(folder + QStringLiteral("/countries.txt"));
+    QFile years(folder + QStringLiteral("/years.txt"));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        !years.open(QIODevice::WriteOnly) || years.write("1940\r\n") != 6 || !years.flush())
+        qFatal("cannot write %s", qPrintable(folder));
+    // Written a little at a time, so that this process stays small for the child it starts.
+    char line[32];
+    for (qint64 i = 0, written = 0;; ++i) {
+        const int n = std::snprintf(line, sizeof line, "Country %lld\r\n", i);
+        if (written + n > size)
+            break;
+        if (file.write(line, n) != n)
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        written += n;
+    }
+    if (!file.flush())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return folder;
+}
+
+// zrv-check's own peak resident memory on a countries.txt of 24 MiB, which it refuses by its
+// size, and on one just under the size the readers take, which it reads whole: at most 256 MB.
+void printCheckerMemoryOnLargeLists()
+{
+    for (const std::int64_t size :
+         {std::int64_t(24) << 20, std::int64_t(FieldReader::MaxFileSize)}) {
+        const QByteArray folder = QFile::encodeName(catalogueOfCountries(size));
+        char* const arguments[] = {const_cast<char*>(ZRV_CHECK), const_cast<char*>(folder.data()),
+                                   nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        if (posix_spawn(&child, ZRV_CHECK, &actions, nullptr, arguments, environ) != 0)
+            qFatal("cannot start %s", ZRV_CHECK);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+            qFatal("%s did not end by itself", ZRV_CHECK);
+        std::printf("zrv-check on a countries.txt of %lld KiB (%s): exit status %d, peak resident "
+                    "memory %ld kB (%s 256 MB)\n",
+                    static_cast<long long>(size >> 10),
+                    size > FieldReader::MaxFileSize ? "refused by its size" : "read whole",
+                    WEXITSTATUS(status), usage.ru_maxrss,
+                    std::int64_t(usage.ru_maxrss) * 1024 <= 256000000 ? "at most" : "MORE THAN");
     }
 }
 
@@ -452,6 +516,8 @@ void printCheckingMemory()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // First, while this process is small: a child counts what it shared before its exec.
+    printCheckerMemoryOnLargeLists();
     printStreamingMemory();
     printCheckingMemory();
     SummaryReporter reporter;
@@ -459,7 +525,7 @@ int main(int argc, char** argv)
 
     const auto& floor = reporter.figures["Floor"];
     std::printf("\n%-20s %10s %14s %14s %18s\n", "reader", "size", "MB/s", "of the floor",
-                "time 10 MB->100 MB");
+                "time 1.5->15 MiB");
     for (const auto& [name, bySize] : reporter.figures) {
         for (const auto& [size, figure] : bySize) {
             const double share =

@@ -7,6 +7,9 @@ set(ZRV_PACKAGE_MAINTAINER "ZRV developers <zrv-gunsight@users.noreply.github.co
     CACHE STRING "The Maintainer line of the Debian package")
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The demo catalogue, to try ZRV on in a scratch simulator folder before a real pack is at hand:
+# demo/ as tools/demo-catalogue makes it (the test demo_is_generated holds the two alike).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zrv)

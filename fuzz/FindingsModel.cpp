@@ -56,10 +56,20 @@ bool sameIgnoringCase(QStringView a, QStringView b)
     return true;
 }
 
+// "C:x" names a place on drive C: as Windows reads it, so no file of the catalogue.
+bool namesADrive(const QString& name)
+{
+    return name.size() >= 2 && name[1] == u':' &&
+           ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'));
+}
+
 // The country file as Windows finds it: by its exact name, else the one file whose name differs
-// only in letter case; "" when there is none, or more than one.
+// only in letter case; "" when there is none, or more than one, or when the name is a drive's
+// ("S:.txt"), which Windows never looks for in the folder, whatever file here bears that name.
 QString countryFileFound(const QString& folder, const QString& name)
 {
+    if (namesADrive(name))
+        return {};
     const QString exact = folder + u'/' + name;
     if (QFileInfo::exists(exact))
         return exact;
@@ -84,13 +94,6 @@ bool inOtherCaseOnly(const QString& folder, const QString& name)
 bool hasSeparatorOrNul(const QString& name)
 {
     return name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0));
-}
-
-// "C:x" names a place on drive C: as Windows reads it, so no file of the catalogue.
-bool namesADrive(const QString& name)
-{
-    return name.size() >= 2 && name[1] == u':' &&
-           ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'));
 }
 
 } // namespace

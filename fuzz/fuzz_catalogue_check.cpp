@@ -213,13 +213,14 @@ void expectPlaceInside(const Finding& finding, const model::TextFile& f)
 }
 
 // Whether a terminal or an editor acts on the character instead of showing it: the controls of
-// C0, DEL and C1, the line and paragraph separators, the bidirectional embeddings, overrides
-// and isolates.
+// C0, DEL and C1, the line and paragraph separators, the bidirectional marks, embeddings,
+// overrides and isolates, the zero-width characters and the byte-order mark.
 bool actedOn(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
-           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+           (u >= 0x200B && u <= 0x200F) || u == 0x061C || u == 0xFEFF;
 }
 
 // A name as zrv-check prints it: each such character as "\r", "\n", "\xHH" (up to U+00FF) or

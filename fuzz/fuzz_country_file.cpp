@@ -21,7 +21,7 @@ QString describe(const std::optional<QString>& sight, bool failed)
 // The records as ReadCountryRecord reads them, each with its place, against the model's.
 void expectRecordsAsModelReads(const QString& path, const model::Country& expected)
 {
-    FieldReader reader(path, FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
     std::size_t i = 0;
     try {
         for (; !reader.AtEnd(); ++i) {
@@ -50,12 +50,12 @@ void expectRecordsAsModelReads(const QString& path, const model::Country& expect
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = WriteFuzzInput(data, size);
-    const FighterList list = ReadFighterList(path);
+    const FighterList list = ReadFighterList(FileToRead::givenPath(path));
 
     std::vector<CountryRecord> records;
     bool failed = false;
     try {
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         while (!reader.AtEnd())
             records.push_back(ReadCountryRecord(reader));
     } catch (const FileFailure&) {
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<QString> found;
         bool lookupFailed = false;
         try {
-            found = FindSight(path, fighter, year);
+            found = FindSight(FileToRead::givenPath(path), fighter, year);
             Expect(found == expectedSight, "FindSight found another sight");
             Expect(expectedSight || !failed, "FindSight read past the failure");
         } catch (const FileFailure&) {

@@ -97,7 +97,7 @@ void expectSameLineEnds(const FieldReader::LineEnds& read, const model::LineEnds
 void expectAsModelReads(QByteArrayView input, const QString& path)
 {
     const model::Reading expected = model::Read(input);
-    FieldReader reader(path, FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
     std::size_t i = 0;
     for (; !reader.AtEnd(); ++i) {
         Expect(i < expected.fields.size() || expected.unclosedQuote,
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Lines lines = countLines(input);
     qsizetype fields = 0;
     try {
-        FieldReader reader(path, FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::CountryFile);
         while (!reader.AtEnd()) {
             const QString field = reader.ReadField();
             ++fields;

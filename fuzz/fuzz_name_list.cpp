@@ -9,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = WriteFuzzInput(data, size);
-    const NameList list = ReadNameList(path);
+    const NameList list = ReadNameList(FileToRead::givenPath(path));
 
     QStringList expected;
     bool failed = false;
     try {
-        FieldReader reader(path, FileRole::ListFile);
+        FieldReader reader(FileToRead::givenPath(path), FileRole::ListFile);
         while (!reader.AtEnd())
             expected.append(reader.ReadField());
     } catch (const FileFailure&) {

@@ -9,7 +9,9 @@ endif()
 foreach(path bin/zrv bin/zrv-check share/applications/${APP_ID}.desktop
              share/metainfo/${APP_ID}.metainfo.xml
              share/icons/hicolor/32x32/apps/zrv.png
-             share/man/man1/zrv.1.gz share/man/man1/zrv-check.1.gz)
+             share/man/man1/zrv.1.gz share/man/man1/zrv-check.1.gz
+             share/doc/zrv/copyright share/doc/zrv/changelog.gz
+             share/doc/zrv/examples/countries.txt)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -2,8 +2,9 @@
 # where the freedesktop conventions put it and that the package depends on the Qt 6 libraries
 # and on the fonts the window is laid out for and recommends Qt's Wayland plugin; then lintian,
 # Debian's package checker, must find neither an error nor a warning in it.
+# The demo catalogue must be in its examples, exactly as demo/ holds it.
 # Run as: cmake -DCPACK=... -DBUILD=... -DOUT=... -DAPP_ID=... -DVERSION=... -DFONT_PACKAGE=...
-#         -DLINTIAN=... [-DAPPSTREAMCLI=...] -P package-layout.cmake
+#         -DDEMO=... -DLINTIAN=... [-DAPPSTREAMCLI=...] -P package-layout.cmake
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -21,7 +22,10 @@ function(fail)
 endfunction()
 
 file(REMOVE_RECURSE ${OUT})
-run(${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${OUT}/packages)
+# In the locale scripts/package gives it, whatever the test's: in the C locale CPack's archive
+# library cannot read the demo catalogue's names past ASCII.
+run(${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake
+    -B ${OUT}/packages)
 
 run(dpkg --print-architecture)
 string(STRIP "${output}" arch)
@@ -48,6 +52,18 @@ foreach(path ${expected})
         fail("not in the package: /${path}")
     endif()
 endforeach()
+
+# The demo catalogue, file for file and byte for byte, and nothing else among the examples; a
+# player copies the folder and starts ZRV in the copy.
+set(examples ${root}/usr/share/doc/zrv/examples)
+if(NOT IS_DIRECTORY ${examples})
+    fail("not in the package: /usr/share/doc/zrv/examples/, the demo catalogue")
+endif()
+execute_process(COMMAND diff -r ${DEMO} ${examples} RESULT_VARIABLE differs
+                OUTPUT_VARIABLE report ERROR_VARIABLE report)
+if(NOT differs EQUAL 0)
+    fail("/usr/share/doc/zrv/examples/ is not the demo catalogue of ${DEMO}:\n${report}")
+endif()
 
 # Nothing may land outside the folders a package for /usr owns.
 file(GLOB_RECURSE packaged RELATIVE ${root} ${root}/*)

@@ -3,9 +3,9 @@
 #include "CatalogueCheck.h"
 #include "DialogRecorder.h"
 #include "FaultSetup.h"
+#include "FieldReader.h"
 #include "FileFailure.h"
 #include "FormProbe.h"
-#include "PictureCheck.h"
 #include "PictureSamples.h"
 #include "PreviewPicture.h"
 #include "SampleCatalogue.h"
@@ -45,6 +45,8 @@ private slots:
     void picturesAsTheWindowReadsThem_data();
     void picturesAsTheWindowReadsThem();
     void repeatedFindingsAreCountedNotKept();
+    void windowsForbiddenCharactersWarned_data();
+    void windowsForbiddenCharactersWarned();
     void windowsDeviceNamesWarned_data();
     void windowsDeviceNamesWarned();
     void findingsKeptPerKindAndFile_data();
@@ -62,6 +64,10 @@ private slots:
     void findingsThatCannotBePrintedWholeFail_data();
     void findingsThatCannotBePrintedWholeFail();
     void eachFolderListedOnceARun();
+    void linksJudgedAsTheWindowJudgesThem_data();
+    void linksJudgedAsTheWindowJudgesThem();
+    void memoryThatRunsOutIsReported_data();
+    void memoryThatRunsOutIsReported();
 };
 
 using Broken::Files;
@@ -625,8 +631,8 @@ void TestCheck::picturesAsTheWindowReadsThem_data()
         QTest::newRow(sample.name) << sample.content << sample.shown;
 }
 
-// The checker judges a picture by the window's own reading; both say what the table says, as
-// they do under Wine (tests/windows/pictures.cpp).
+// The window's reading of a picture and zrv-check's verdict on it as a sight's preview both say
+// what the table says, as they do under Wine (tests/windows/pictures.cpp).
 void TestCheck::picturesAsTheWindowReadsThem()
 {
     QFETCH(QByteArray, content);
@@ -635,15 +641,8 @@ void TestCheck::picturesAsTheWindowReadsThem()
     const QString path = catalogue.dataFolder() + QStringLiteral("/picture.bmp");
     if (!content.isNull())
         catalogue.write(QStringLiteral("picture.bmp"), content);
-
-    PictureState window = PictureState::Readable;
-    try {
-        ReadPreviewPicture(path, FileRole::Preview);
-    } catch (const FileFailure& failure) {
-        window = failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
-    }
-    QCOMPARE(window, shown);
-    QCOMPARE(CheckPicture(path), shown);
+    QCOMPARE(WindowReading(path), shown);
+    QCOMPARE(CheckerVerdict(content), shown);
 }
 
 void TestCheck::repeatedFindingsAreCountedNotKept()
@@ -660,6 +659,55 @@ void TestCheck::repeatedFindingsAreCountedNotKept()
     QCOMPARE(result.findings.kept().size(), FindingList::KeptPerKindAndFile);
     QVERIFY(FormatSummary(result).contains(
         QStringLiteral("%1 not shown").arg(2 * FindingList::KeptPerKindAndFile - 1)));
+}
+
+void TestCheck::windowsForbiddenCharactersWarned_data()
+{
+    QTest::addColumn<QString>("name");    // a country's and a sight's, as the field gives it
+    QTest::addColumn<QString>("problem"); // what the warning says the name holds, "" for none
+    const auto row = [](const char* name, const char* field, const char* problem) {
+        QTest::newRow(name) << QString::fromUtf8(field) << QString::fromUtf8(problem);
+    };
+    for (const char* c : {"<", ">", ":", "\"", "|", "?", "*"})
+        row(c, (QByteArray("Mk") + c + "II").constData(),
+            (QByteArray("holds '") + c + "'").constData());
+    row("a tab", "\"Mk\tII\"", "holds a control character");
+    row("a unit separator", "Mk\x1FII", "holds a control character");
+    // What Windows allows.
+    row("a space", "\"Mk II\"", "");
+    row("a dot, a dash, brackets", "Mk.II-(a)[b]", "");
+    row("accented letters", "Mk\u00e9\u00c9", "");
+    row("DEL", "Mk\x7FII", "");
+}
+
+// A name holding a character Windows does not allow in file names, which the pack's own
+// system may allow: a warning, which names the character.
+void TestCheck::windowsForbiddenCharactersWarned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    const QByteArray n = name.toUtf8();
+    catalogue.write(QStringLiteral("countries.txt"), "RAF\r\n" + n + "\r\n");
+    catalogue.write(QStringLiteral("RAF.txt"), "Spitfire,1940,GM2\r\nSpitfire,1941," + n + "\r\n");
+    const CheckResult result = CheckCatalogue(catalogue.dataFolder());
+    QStringList warned;
+    for (const Finding& f : result.findings.kept())
+        if (f.text.contains(QStringLiteral("which Windows does not allow in file names")))
+            warned << f.file + u':' + QString::number(f.line) + u' ' + f.text;
+    if (problem.isEmpty()) {
+        QVERIFY2(warned.isEmpty(), qPrintable(warned.join(u'\n')));
+        return;
+    }
+    QCOMPARE(warned.size(), 2);
+    warned.sort(); // by file: "RAF.txt" before "countries.txt"
+    QVERIFY2(warned.at(0).startsWith(QStringLiteral("RAF.txt:2 the sight name ")) &&
+                 warned.at(0).contains(problem),
+             qPrintable(warned.join(u'\n')));
+    QVERIFY2(warned.at(1).startsWith(QStringLiteral("countries.txt:2 the country name ")) &&
+                 warned.at(1).contains(problem),
+             qPrintable(warned.join(u'\n')));
 }
 
 void TestCheck::windowsDeviceNamesWarned_data()
@@ -685,7 +733,18 @@ void TestCheck::windowsDeviceNamesWarned_data()
     sight("com9", "com9", "COM9");
     sight("LPT1", "LPT1", "LPT1");
     sight("Lpt9", "Lpt9", "LPT9");
-    sight("COM with a superscript digit", "COM\u00b9", "COM\u00b9");
+    sight("COM with a superscript one", "COM\u00b9", "COM\u00b9");
+    sight("com with a superscript two", "com\u00b2", "COM\u00b2");
+    sight("COM with a superscript three", "COM\u00b3.x", "COM\u00b3");
+    sight("LPT with a superscript one", "LPT\u00b9", "LPT\u00b9");
+    sight("lpt with a superscript two", "lpt\u00b2", "LPT\u00b2");
+    sight("LPT with a superscript three", "LPT\u00b3", "LPT\u00b3");
+    sight("COM0", "COM0", "COM0");
+    sight("com0 with an extension", "com0.spt", "COM0");
+    sight("LPT0", "LPT0", "LPT0");
+    sight("lpt0 in small letters", "lpt0", "LPT0");
+    country("a country COM0", "COM0", "COM0");
+    country("a country's folder LPT0", "Lpt0\\RAF", "LPT0", "Lpt0");
     sight("a trailing space, kept by the quotes", "\"CON \"", "CON");
     sight("a trailing dot", "CON.", "CON");
     sight("trailing dots and spaces", "\"AUX. . \"", "AUX");
@@ -702,8 +761,8 @@ void TestCheck::windowsDeviceNamesWarned_data()
     country("a country's folder", "aux\\RAF", "AUX", "aux");
     // Names that only look like one.
     sight("CONSOLE", "CONSOLE", "");
-    sight("COM0", "COM0", "");
     sight("COM10", "COM10", "");
+    sight("LPT00", "LPT00", "");
     sight("LPT", "LPT", "");
     sight("ACON", "ACON", "");
     sight("CON_", "CON_", "");
@@ -716,7 +775,7 @@ void TestCheck::windowsDeviceNamesWarned_data()
     country("a country CONSOLE", "CONSOLE", "");
 }
 
-// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 with any
+// A name that Windows takes for a device (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 with any
 // extension, in any letter case, with the dots and spaces that end it dropped) wherever it
 // makes a part of a country's file, a sight's or a preview: one warning, which names it.
 void TestCheck::windowsDeviceNamesWarned()
@@ -989,6 +1048,17 @@ void TestCheck::namesPrintedEscaped_data()
     row("right-to-left override", QStringLiteral("\u202E"), "\\u202E");
     row("left-to-right isolate", QStringLiteral("\u2066"), "\\u2066");
     row("pop directional isolate", QStringLiteral("\u2069"), "\\u2069");
+    row("zero width space", QStringLiteral("\u200B"), "\\u200B");
+    row("zero width non-joiner", QStringLiteral("\u200C"), "\\u200C");
+    row("zero width joiner", QStringLiteral("\u200D"), "\\u200D");
+    row("left-to-right mark", QStringLiteral("\u200E"), "\\u200E");
+    row("right-to-left mark", QStringLiteral("\u200F"), "\\u200F");
+    row("Arabic letter mark", QStringLiteral("\u061C"), "\\u061C");
+    row("pop directional formatting", QStringLiteral("\u202C"), "\\u202C");
+    row("zero width no-break space, the byte-order mark", QStringLiteral("\uFEFF"), "\\uFEFF");
+    // Their neighbours are letters and spaces a name may hold.
+    row("en quad and hyphen", QStringLiteral("\u2000\u2010"), "\u2000\u2010");
+    row("Arabic letters", QStringLiteral("\u061B\u061F"), "\u061B\u061F");
     // A backslash that would read as an escape is one itself; any other stays as it is.
     row("an escape written out", QStringLiteral("\\x1B"), "\\x5Cx1B");
     row("a line end written out", QStringLiteral("\\n"), "\\x5Cn");
@@ -1056,8 +1126,9 @@ void TestCheck::namesPrintedEscaped()
     for (const QChar c : written) {
         // Line ends stand only between lines, which the form of each has told.
         const char16_t u = c.unicode();
-        const bool shownAsIs =
-            u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) && u < 0x2028);
+        const bool invisible = (u >= 0x200B && u <= 0x200F) || u == 0x061C || u == 0xFEFF;
+        const bool shownAsIs = u == u'\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0) &&
+                                              u < 0x2028 && !invisible);
         QVERIFY2(shownAsIs || !printed.contains(c), qPrintable(printed));
     }
 
@@ -1110,17 +1181,20 @@ void TestCheck::namesPrintedAsWritten()
 
 void TestCheck::findingsThatCannotBePrintedWholeFail_data()
 {
-    QTest::addColumn<bool>("sizeLimit"); // false: /dev/full
-    QTest::newRow("a full disk, made real by /dev/full") << false;
+    QTest::addColumn<QString>("into"); // "full", "limit" or "pipe"
+    QTest::newRow("a full disk, made real by /dev/full") << "full";
     // Set before the checker starts, with the signal such a write raises at its default.
-    QTest::newRow("a file size limit smaller than the findings") << true;
+    QTest::newRow("a file size limit smaller than the findings") << "limit";
+    // zrv-check | head -1: head reads the first line and goes, SIGPIPE at its default, while
+    // the report is longer than the pipe holds.
+    QTest::newRow("a pipe its reader closes, as head -1 does") << "pipe";
 }
 
 // The findings cut short would pass for a shorter list.
 void TestCheck::findingsThatCannotBePrintedWholeFail()
 {
-    QFETCH(bool, sizeLimit);
-    if (!sizeLimit && !QFileInfo::exists(QStringLiteral("/dev/full")))
+    QFETCH(QString, into);
+    if (into == u"full" && !QFileInfo::exists(QStringLiteral("/dev/full")))
         SKIP_OR_FAIL_UNDER_CI("no /dev/full here");
     TestCatalogue catalogue;
     FillClean(catalogue);
@@ -1130,23 +1204,39 @@ void TestCheck::findingsThatCannotBePrintedWholeFail()
         records +=
             "Spitfire " + QByteArray::number(i) + ",1940,Lost " + QByteArray::number(i) + "\r\n";
     catalogue.write(QStringLiteral("RAF.txt"), records);
+    // Past what a pipe holds: a note on each of 3,000 files that nothing uses.
+    if (into == u"pipe")
+        for (int i = 0; i < 3000; ++i)
+            catalogue.write(QStringLiteral("Spare %1.txt").arg(i), "A,1940,B\r\n");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess check;
-    check.setStandardOutputFile(sizeLimit ? dir.filePath(QStringLiteral("findings.txt"))
-                                          : QStringLiteral("/dev/full"));
-    if (sizeLimit)
-        check.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_DFL);
+    QProcess head;
+    if (into == u"pipe") {
+        check.setStandardOutputProcess(&head);
+        head.start(QStringLiteral("head"), {QStringLiteral("-1")});
+        QVERIFY(head.waitForStarted());
+    } else {
+        check.setStandardOutputFile(into == u"limit" ? dir.filePath(QStringLiteral("findings.txt"))
+                                                     : QStringLiteral("/dev/full"));
+    }
+    check.setChildProcessModifier([into] {
+        std::signal(into == u"limit" ? SIGXFSZ : SIGPIPE, SIG_DFL);
+        if (into == u"limit") {
             const rlimit limit{512, 512};
             setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        }
+    });
     check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(check.exitStatus(), QProcess::NormalExit);
     QCOMPARE(check.exitCode(), 2);
     QVERIFY(
         check.readAllStandardError().startsWith("zrv-check: the findings could not be printed"));
+    if (into == u"pipe") {
+        QVERIFY(head.waitForFinished(30000));
+        QVERIFY(head.readAllStandardOutput().startsWith("RAF.txt:1:"));
+    }
 }
 
 // Every name of this pack is found only by ignoring letter case, the Sights folder's and a
@@ -1218,6 +1308,127 @@ void TestCheck::eachFolderListedOnceARun()
         QVERIFY2(folder.value() == 1,
                  qPrintable(QStringLiteral("%1 listed %2 times").arg(folder.key()).arg(*folder)));
 #endif
+}
+
+// The links and names of a pack as zrv-check, the program, judges them for the user who runs
+// it, by the window's own lookup: a link out of the catalogue is an error whoever made it (the
+// user running it included), one that stays inside is fine, and a file of several names is an
+// error for root, whom ZRV never lets read one.
+void TestCheck::linksJudgedAsTheWindowJudgesThem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("error"); // what the sight's error says; "" for none
+
+    QTest::newRow("the user's own link out of the catalogue") << "link out"
+                                                              << "leads out of the catalogue";
+    QTest::newRow("the user's own link out from the top") << "absolute link out"
+                                                          << "leads out of the catalogue";
+    QTest::newRow("a link that stays inside") << "link inside"
+                                              << "";
+    QTest::newRow("a link from the top back into the catalogue") << "absolute link inside"
+                                                                 << "";
+    QTest::newRow("a second name of the user's own file")
+        << "hard link" << (::geteuid() == 0 ? "hard links" : "");
+}
+
+void TestCheck::linksJudgedAsTheWindowJudgesThem()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, error);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("GM2.spt"));
+    WriteFileOrFail(outside, "SPT GM2");
+    const QString gm2 = catalogue.dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    const QString other = catalogue.write(QStringLiteral("Sights/Other/GM2.spt"), "SPT GM2");
+    QVERIFY(QFile::remove(gm2));
+    const QString real = QFileInfo(catalogue.dataFolder()).canonicalFilePath();
+    if (fixture == u"link out")
+        QVERIFY(QFile::link(
+            QDir(catalogue.dataFolder() + QStringLiteral("/Sights")).relativeFilePath(outside),
+            gm2));
+    else if (fixture == u"absolute link out")
+        QVERIFY(QFile::link(outside, gm2));
+    else if (fixture == u"link inside")
+        QVERIFY(QFile::link(QStringLiteral("Other/GM2.spt"), gm2));
+    else if (fixture == u"absolute link inside")
+        QVERIFY(QFile::link(real + QStringLiteral("/Sights/Other/GM2.spt"), gm2));
+    else
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(gm2).constData()) ==
+                0);
+
+    QProcess check;
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    const QString printed = QString::fromUtf8(check.readAllStandardOutput());
+    const QString sightError = QStringLiteral("error: sight \"GM2\"");
+    if (error.isEmpty()) {
+        QVERIFY2(!printed.contains(sightError), qPrintable(printed));
+        QCOMPARE(check.exitCode(), 0);
+        return;
+    }
+    QVERIFY2(printed.contains(sightError), qPrintable(printed));
+    QVERIFY2(printed.contains(error), qPrintable(printed));
+    QVERIFY(check.exitCode() != 0);
+}
+
+void TestCheck::memoryThatRunsOutIsReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("line"); // "%1": the line's number, each line a name of its own
+    QTest::newRow("countries.txt of a million countries")
+        << "countries.txt" << QByteArray("Country %1\r\n");
+    QTest::newRow("a country file of a million fighters")
+        << "RAF.txt" << QByteArray("Spitfire %1,1940,GM2\r\n");
+}
+
+// Files just under the size the readers take, each name in them a name of its own, checked
+// in less address space than their names need: the allocation that fails ends zrv-check with
+// a word and status 2, never with a signal, wherever it fails.
+void TestCheck::memoryThatRunsOutIsReported()
+{
+#ifdef ZRV_SANITIZE
+    QSKIP("AddressSanitizer reserves more address space than any limit that makes memory run out "
+          "allows");
+#endif
+    QFETCH(QString, file);
+    QFETCH(QByteArray, line);
+    TestCatalogue catalogue;
+    FillClean(catalogue);
+    QByteArray content;
+    for (qint64 i = 0;; ++i) {
+        const QByteArray next = QByteArray(line).replace("%1", QByteArray::number(i));
+        if (content.size() + next.size() > FieldReader::MaxFileSize)
+            break;
+        content += next;
+    }
+    catalogue.write(file, content);
+
+    // Enough to start and to check the clean catalogue, not to keep a million names.
+    const rlim_t addressSpace = 120 << 20;
+    const auto limited = [addressSpace] {
+        const rlimit limit{addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    QProcess clean;
+    TestCatalogue small;
+    FillClean(small);
+    clean.setChildProcessModifier(limited);
+    clean.start(QStringLiteral(ZRV_CHECK), {small.dataFolder()});
+    QVERIFY(clean.waitForFinished(30000));
+    QCOMPARE(clean.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(clean.exitCode(), 0);
+
+    QProcess check;
+    check.setChildProcessModifier(limited);
+    check.start(QStringLiteral(ZRV_CHECK), {catalogue.dataFolder()});
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), 2);
+    QCOMPARE(check.readAllStandardError(),
+             QByteArray("zrv-check: the memory ran out while checking the catalogue\n"));
 }
 
 QTEST_MAIN(TestCheck)

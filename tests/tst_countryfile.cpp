@@ -15,6 +15,8 @@ private slots:
     void findsSight();
     void findSightPassesFailuresOn_data();
     void findSightPassesFailuresOn();
+    void countryFileNotFound_data();
+    void countryFileNotFound();
 
 private:
     QString fixture(const QByteArray& content);
@@ -76,7 +78,7 @@ void TestCountryFile::listsFighters()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
-    const FighterList list = ReadFighterList(fixture(content));
+    const FighterList list = ReadFighterList(FileToRead::givenPath(fixture(content)));
     QTEST(list.fighters, "fighters");
     QCOMPARE(list.failure ? int(list.failure->code()) : 0, failure);
 }
@@ -118,7 +120,8 @@ void TestCountryFile::findsSight()
     QFETCH(QString, fighter);
     QFETCH(QString, year);
     QFETCH(QString, sight);
-    const std::optional<QString> found = FindSight(fixture(content), fighter, year);
+    const std::optional<QString> found =
+        FindSight(FileToRead::givenPath(fixture(content)), fighter, year);
     QCOMPARE(found.has_value(), !sight.isNull());
     if (found)
         QCOMPARE(*found, sight);
@@ -139,12 +142,39 @@ void TestCountryFile::findSightPassesFailuresOn()
     const QString path =
         content.isNull() ? dir_->filePath(QStringLiteral("missing.txt")) : fixture(content);
     try {
-        FindSight(path, QStringLiteral("B"), QStringLiteral("1941"));
+        FindSight(FileToRead::givenPath(path), QStringLiteral("B"), QStringLiteral("1941"));
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QTEST(int(failure.code()), "code");
         QCOMPARE(failure.path(), path);
     }
+}
+
+Q_DECLARE_METATYPE(FailureCode)
+
+void TestCountryFile::countryFileNotFound_data()
+{
+    QTest::addColumn<FailureCode>("code");
+    QTest::addColumn<bool>("notFound"); // else "Country file may be corrupted!"
+    QTest::newRow("no such file") << FailureCode::FileNotFound << true;
+    QTest::newRow("a name leading out, or absolute") << FailureCode::BadFileName << true;
+    QTest::newRow("another user's link, or one leading out") << FailureCode::UntrustedLink << true;
+    QTest::newRow("cut short") << FailureCode::InputPastEndOfFile << false;
+    QTest::newRow("no regular file, or several in other letter cases")
+        << FailureCode::PathFileAccessError << false;
+    QTest::newRow("may not be read") << FailureCode::PermissionDenied << false;
+    QTest::newRow("a read that failed") << FailureCode::DeviceIOError << false;
+    QTest::newRow("past the size read") << FailureCode::FileTooLarge << false;
+}
+
+// Which message choosing a country gives for the failure of its file, the window's and the
+// checker's alike.
+void TestCountryFile::countryFileNotFound()
+{
+    QFETCH(FailureCode, code);
+    const FileFailure failure(code, FileRole::CountryFile, QStringLiteral("RAF.txt"),
+                              QStringLiteral("why"));
+    QTEST(CountryFileNotFound(failure), "notFound");
 }
 
 QTEST_APPLESS_MAIN(TestCountryFile)

@@ -20,6 +20,8 @@ class TestFatalReport : public QObject
 private slots:
     void namesFileReasonAndRemedy_data();
     void namesFileReasonAndRemedy();
+    void installAdviceFitsTheCause_data();
+    void installAdviceFitsTheCause();
     void reportsOtherFailures();
     void boxShowsNamesAsWritten_data();
     void boxShowsNamesAsWritten();
@@ -85,6 +87,9 @@ void TestFatalReport::namesFileReasonAndRemedy_data()
     QTest::newRow("catalogue disk")
         << FailureCode::DeviceIOError << FileRole::CountryFile << "/sim/tool/RAF.txt"
         << "Check the disk";
+    QTest::newRow("a text file past the size ZRV reads")
+        << FailureCode::FileTooLarge << FileRole::ListFile << "/sim/tool/countries.txt"
+        << "a catalogue's text file holds a few kilobytes";
 }
 
 void TestFatalReport::namesFileReasonAndRemedy()
@@ -100,6 +105,55 @@ void TestFatalReport::namesFileReasonAndRemedy()
     QVERIFY2(text.contains(QStringLiteral("the reason (error %1)").arg(int(code))),
              qPrintable(text));
     QVERIFY2(text.contains(remedy), qPrintable(text));
+}
+
+void TestFatalReport::installAdviceFitsTheCause_data()
+{
+    QTest::addColumn<FailureCode>("code");
+    QTest::addColumn<QString>("remedy");
+    QTest::addColumn<QStringList>("unfit"); // advice of other causes, which must not show
+    const QString disk = QStringLiteral("Make room on the disk");
+    const QString faults = QStringLiteral("check it for faults");
+    const QString close = QStringLiteral("Close the simulator");
+    const QString rights = QStringLiteral("may write into the simulator's folder");
+    QTest::newRow("no room") << FailureCode::DiskFull
+                             << "Make room on the disk that holds the simulator; the old "
+                                "gunsight file is as it was."
+                             << QStringList{faults, close, rights};
+    QTest::newRow("File too large: a file size limit")
+        << FailureCode::Overflow << "\"ulimit -f\"" << QStringList{disk, faults, close, rights};
+    QTest::newRow("Read-only file system") << FailureCode::DeviceUnavailable
+                                           << "Mount the partition that holds the simulator for "
+                                              "writing"
+                                           << QStringList{disk, faults, close, rights};
+    QTest::newRow("another user's link at the gunsight")
+        << FailureCode::UntrustedLink << "Delete the link \"gunsight.spt\""
+        << QStringList{disk, close, rights, QStringLiteral("catalogue folder")};
+    QTest::newRow("the player's link to nothing at the gunsight")
+        << FailureCode::FileNotFound << "it leads to no file"
+        << QStringList{disk, close, rights, QStringLiteral("catalogue folder")};
+    QTest::newRow("a folder the player may not write")
+        << FailureCode::PermissionDenied << "make the folder yours (or your group's)"
+        << QStringList{disk, close};
+    QTest::newRow("an error of the disk")
+        << FailureCode::DeviceIOError << faults << QStringList{close, rights};
+}
+
+// Each cause of a failed installation gets the advice that mends it, and none that does not.
+void TestFatalReport::installAdviceFitsTheCause()
+{
+    QFETCH(FailureCode, code);
+    QFETCH(QString, remedy);
+    QFETCH(QStringList, unfit);
+    const QString text = FatalReportText(FileFailure(code, FileRole::InstalledGunsight,
+                                                     QStringLiteral("/sim/gunsight.spt"),
+                                                     QStringLiteral("the reason")));
+    QVERIFY2(text.contains(QStringLiteral("the reason (error %1)").arg(int(code))),
+             qPrintable(text));
+    QVERIFY2(text.contains(remedy), qPrintable(text));
+    for (const QString& other : unfit)
+        QVERIFY2(!text.contains(other), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(" Then start ZRV again.")), qPrintable(text));
 }
 
 void TestFatalReport::reportsOtherFailures()

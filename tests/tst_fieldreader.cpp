@@ -27,6 +27,9 @@ private slots:
     void findsBytesOutsideAsciiAnywhereInAField();
     void failsToOpen_data();
     void failsToOpen();
+    void readsNoFileLargerThanItsCap_data();
+    void readsNoFileLargerThanItsCap();
+    void readsNoMoreThanTheSizeItLookedAt();
     void readsFieldsAcrossItsBuffer();
     void readsRecordsFieldByField();
     void failsPastTheEnd();
@@ -101,7 +104,7 @@ void TestFieldReader::readsFields()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
-    const NameList list = ReadNameList(fixture(content));
+    const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
     QTEST(list.entries, "fields");
     QCOMPARE(list.failure ? int(list.failure->code()) : 0, failure);
 }
@@ -134,7 +137,7 @@ void TestFieldReader::decodes_data()
 void TestFieldReader::decodes()
 {
     QFETCH(QByteArray, content);
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     QTEST(reader.ReadField(), "expected");
 }
 
@@ -231,7 +234,7 @@ void TestFieldReader::judgesUtf8ByRfc3629()
     QCOMPARE(model::IsUtf8(sequence), utf8);
     for (const QByteArray& content : {"\xC3\xA9," + sequence, "\xC3\xA9,\"" + sequence + "\"\r\n",
                                       "\xC3\xA9,x" + sequence + ",y"}) {
-        FieldReader reader(fixture(content), FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
         QCOMPARE(reader.ReadField(), utf8 ? QStringLiteral("é") : QStringLiteral("Ã©"));
         QCOMPARE(reader.decodesUtf8(), utf8);
         const QString second = reader.ReadField();
@@ -250,7 +253,7 @@ void TestFieldReader::judgesTheEncodingFromTheWholeFile()
     const qsizetype size = FieldReader::BufferSize;
     for (qsizetype distance : {size - 4, size - 3, size, 3 * size + 1, qsizetype(300000)}) {
         const QByteArray content = "\xC3\xA9," + QByteArray(distance, 'a') + ",\xE9\r\n";
-        FieldReader reader(fixture(content), FileRole::CountryFile);
+        FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
         QCOMPARE(reader.ReadField(), QStringLiteral("Ã©"));
         QVERIFY(!reader.decodesUtf8());
         QCOMPARE(reader.ReadField(), QString(distance, u'a'));
@@ -258,7 +261,8 @@ void TestFieldReader::judgesTheEncodingFromTheWholeFile()
         QVERIFY(reader.AtEnd());
 
         // The same file in UTF-8 throughout, its mark at the start.
-        FieldReader utf8(fixture("\xEF\xBB\xBF\xC3\xA9," + QByteArray(distance, 'a') + ",\xC3\xA9"),
+        FieldReader utf8(FileToRead::givenPath(fixture("\xEF\xBB\xBF\xC3\xA9," +
+                                                       QByteArray(distance, 'a') + ",\xC3\xA9")),
                          FileRole::CountryFile);
         QCOMPARE(utf8.ReadField(), QStringLiteral("é"));
         QVERIFY(utf8.decodesUtf8());
@@ -283,7 +287,7 @@ void TestFieldReader::findsBytesOutsideAsciiAnywhereInAField()
             }
         }
         expected << QString(); // the comma at the end promises one more
-        const NameList list = ReadNameList(fixture(content));
+        const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
         QVERIFY(!list.failure);
         QCOMPARE(list.entries, expected);
     }
@@ -306,12 +310,73 @@ void TestFieldReader::failsToOpen()
     const QString path = dir_->filePath(name);
     if (isDirectory)
         QVERIFY(QDir().mkdir(path));
-    const NameList list = ReadNameList(path);
+    const NameList list = ReadNameList(FileToRead::givenPath(path));
     QVERIFY(list.entries.isEmpty());
     QVERIFY(list.failure);
     QTEST(list.failure->code(), "code");
     QCOMPARE(list.failure->path(), path);
     QVERIFY(!list.failure->reason().isEmpty());
+}
+
+void TestFieldReader::readsNoFileLargerThanItsCap_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    const qint64 cap = FieldReader::MaxFileSize;
+    QTest::newRow("16 MiB, the cap itself") << cap << false;
+    QTest::newRow("a byte past it") << cap + 1 << true;
+    QTest::newRow("192 MiB") << qint64(192) * 1024 * 1024 << true;
+    QTest::newRow("a kilobyte") << qint64(1024) << false;
+}
+
+// A file is refused by its size, on opening, before a field is read: its first fields are
+// those of any file, and the rest blank lines, which every reading skips.
+void TestFieldReader::readsNoFileLargerThanItsCap()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    const QString path = fixture("RAF,\"Luftwaffe\"\r\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        const QByteArray lines(64 * 1024, '\n');
+        for (qint64 left = size - file.size(); left > 0; left -= lines.size())
+            QCOMPARE(file.write(lines.constData(), qMin<qint64>(left, lines.size())),
+                     qMin<qint64>(left, lines.size()));
+        QVERIFY(file.flush());
+        QCOMPARE(file.size(), size);
+    }
+    const NameList list = ReadNameList(FileToRead::givenPath(path));
+    if (!refused) {
+        QVERIFY2(!list.failure, list.failure ? list.failure->what() : "");
+        QCOMPARE(list.entries, (QStringList{"RAF", "Luftwaffe"}));
+        return;
+    }
+    QVERIFY(list.entries.isEmpty());
+    QVERIFY(list.failure);
+    QCOMPARE(list.failure->code(), Code::FileTooLarge);
+    QCOMPARE(list.failure->path(), path);
+    QCOMPARE(list.failure->reason(),
+             QStringLiteral("the file holds %1 bytes, more than the 16 MiB that ZRV reads of a "
+                            "catalogue's text file")
+                 .arg(size));
+}
+
+// What is read is the file as it was looked at when opened: fields written on afterwards,
+// which could take it past the cap, are not read.
+void TestFieldReader::readsNoMoreThanTheSizeItLookedAt()
+{
+    const QString path = fixture("RAF,Luftwaffe\r\n");
+    FieldReader reader(FileToRead::givenPath(path), FileRole::ListFile);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(file.write("VVS,\xC3\xA9\r\n") > 0 && file.flush());
+    }
+    QStringList fields;
+    while (!reader.AtEnd())
+        fields << reader.ReadField();
+    QCOMPARE(fields, (QStringList{"RAF", "Luftwaffe"}));
 }
 
 void TestFieldReader::readsFieldsAcrossItsBuffer()
@@ -332,7 +397,7 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
         content += QByteArray(size - 3 - pad, ' ') + "ab\r\n";
         expected << QStringLiteral("ab");
     }
-    const NameList list = ReadNameList(fixture(content));
+    const NameList list = ReadNameList(FileToRead::givenPath(fixture(content)));
     QVERIFY(!list.failure);
     QCOMPARE(list.entries.size(), expected.size());
     QCOMPARE(list.entries, expected);
@@ -340,7 +405,8 @@ void TestFieldReader::readsFieldsAcrossItsBuffer()
 
 void TestFieldReader::readsRecordsFieldByField()
 {
-    FieldReader reader(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n"), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture("Spitfire I,1940, \"  GM2\"\r\n\r\n")),
+                       FileRole::CountryFile);
     QVERIFY(!reader.AtEnd());
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
@@ -350,7 +416,8 @@ void TestFieldReader::readsRecordsFieldByField()
 
 void TestFieldReader::failsPastTheEnd()
 {
-    FieldReader reader(fixture("Spitfire I,1940\r\n"), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture("Spitfire I,1940\r\n")),
+                       FileRole::CountryFile);
     QCOMPARE(reader.ReadField(), QStringLiteral("Spitfire I"));
     QCOMPARE(reader.ReadField(), QStringLiteral("1940"));
     try {
@@ -407,7 +474,7 @@ void TestFieldReader::placesFields()
 {
     QFETCH(QByteArray, content);
     QFETCH(QList<qint64>, lineEnds);
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QTEST(places, "places");
     const FieldReader::LineEnds& ends = reader.lineEnds();
@@ -427,7 +494,7 @@ void TestFieldReader::placesFieldsAcrossItsBuffer()
                  << QStringLiteral("%1:%2").arg(line).arg(length + 2);
         line += 2;
     }
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     const QStringList places = ReadPlaces(reader);
     QCOMPARE(places, expected);
     QCOMPARE(reader.lineEnds().crlf, 10);
@@ -454,7 +521,7 @@ void TestFieldReader::findsEachSeparatorWhereverItFalls()
                << QStringLiteral("%1:%2").arg(line + 4).arg(length + 3);
         line += 5;
     }
-    FieldReader reader(fixture(content), FileRole::CountryFile);
+    FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
     QStringList read;
     const QStringList readPlaces = ReadPlaces(reader, &read);
     QCOMPARE(read, fields);
@@ -476,7 +543,7 @@ void TestFieldReader::tellsTextAfterAQuoteClosingAtABuffersEnd()
             for (const QByteArray& end : {QByteArray(","), QByteArray("\r\n"), QByteArray()}) {
                 const QByteArray content =
                     '"' + value + '"' + after + end + (end.isEmpty() ? "" : "z");
-                FieldReader reader(fixture(content), FileRole::CountryFile);
+                FieldReader reader(FileToRead::givenPath(fixture(content)), FileRole::CountryFile);
                 QCOMPARE(reader.ReadField(), QString::fromLatin1(value));
                 QVERIFY2(reader.fieldHadTextAfterQuote() == !after.isEmpty(),
                          qPrintable(QStringLiteral("quote at %1, then \"%2\"")

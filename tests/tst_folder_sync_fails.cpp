@@ -36,9 +36,7 @@ void TestFolderSyncFails::labelSaysTheGunsightIsNotYetSafe()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    Pick(form, "Combo1", QStringLiteral("Luftwaffe"));
-    Pick(form, "Combo2", QStringLiteral("Bf 109"));
-    Pick(form, "Combo3", QStringLiteral("1939"));
+    PickSight(form, QStringLiteral("Luftwaffe"), QStringLiteral("Bf 109"), QStringLiteral("1939"));
     QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
 
     QVERIFY(dialogs.requests().isEmpty());

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestFolderLayout : public QObject
 {
     Q_OBJECT
@@ -16,7 +18,65 @@ private slots:
     void buildsFileNames();
     void workingFolderAsEntered_data();
     void workingFolderAsEntered();
+    void startFoldersOpenedAsEntered_data();
+    void startFoldersOpenedAsEntered();
+    void startFoldersKeptWhenTheirPathMoves();
 };
+
+namespace
+{
+
+// The device and inode of the folder at `path`, as the system names them now.
+QPair<quint64, quint64> folderAt(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+QPair<quint64, quint64> folderOf(const std::shared_ptr<const OpenFolder>& folder)
+{
+    if (!folder || !folder->identity().known)
+        return {0, 0};
+    return {folder->identity().device, folder->identity().inode};
+}
+
+// A scratch tree, "packs/ZRV" the catalogue folder and "EAW/ZRV" a link to it, with the
+// working folder and $PWD set until it goes.
+class EnteredTree
+{
+public:
+    explicit EnteredTree(const QString& pwd)
+        : previous_(QDir::currentPath()), previousPwd_(qgetenv("PWD"))
+    {
+        root = QFileInfo(scratch_.path()).canonicalFilePath();
+        ok = QDir(root).mkpath(QStringLiteral("packs/ZRV")) &&
+             QDir(root).mkpath(QStringLiteral("EAW")) &&
+             QDir(root).mkpath(QStringLiteral("elsewhere/ZRV")) &&
+             QFile::link(root + QStringLiteral("/packs/ZRV"), root + QStringLiteral("/EAW/ZRV")) &&
+             QDir::setCurrent(root + QStringLiteral("/packs/ZRV"));
+        if (pwd.isEmpty())
+            qunsetenv("PWD");
+        else
+            qputenv("PWD", QFile::encodeName(root + u'/' + pwd));
+    }
+    ~EnteredTree()
+    {
+        QDir::setCurrent(previous_);
+        qputenv("PWD", previousPwd_);
+    }
+    QString root;
+    bool ok = false;
+
+private:
+    QTemporaryDir scratch_;
+    QString previous_;
+    QByteArray previousPwd_;
+};
+
+} // namespace
 
 void TestFolderLayout::derivesFolders_data()
 {
@@ -143,6 +203,63 @@ void TestFolderLayout::workingFolderAsEntered()
     QDir::setCurrent(previous);
     qputenv("PWD", previousPwd);
     QCOMPARE(folder, QDir::toNativeSeparators(root + u'/' + expected));
+}
+
+// The program's folders are opened at start: the catalogue folder is the working folder itself,
+// and the simulator's folder the one $PWD's path names above it, where $PWD leads to that very
+// folder, else the working folder's own parent.
+void TestFolderLayout::startFoldersOpenedAsEntered_data()
+{
+    QTest::addColumn<QString>("pwd"); // below the scratch folder; "" for none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("sim"); // the folder opened as the simulator's
+
+    QTest::newRow("by the link") << "EAW/ZRV"
+                                 << "EAW/ZRV"
+                                 << "EAW";
+    QTest::newRow("by its own path") << "packs/ZRV"
+                                     << "packs/ZRV"
+                                     << "packs";
+    QTest::newRow("a stale path, left by a program that moved on") << "elsewhere/ZRV"
+                                                                   << "packs/ZRV"
+                                                                   << "packs";
+    QTest::newRow("none") << ""
+                          << "packs/ZRV"
+                          << "packs";
+}
+
+void TestFolderLayout::startFoldersOpenedAsEntered()
+{
+    QFETCH(QString, pwd);
+    QFETCH(QString, shown);
+    QFETCH(QString, sim);
+    EnteredTree tree(pwd);
+    QVERIFY(tree.ok);
+    const FolderLayout folders = StartFolders();
+    QCOMPARE(folders.DataFolder, QDir::toNativeSeparators(tree.root + u'/' + shown));
+    QCOMPARE(folderOf(folders.data), folderAt(tree.root + QStringLiteral("/packs/ZRV")));
+    QCOMPARE(folderOf(folders.sim), folderAt(tree.root + u'/' + sim));
+    QCOMPARE(folders.data->path(), folders.DataFolder);
+}
+
+// Once opened, the folders stay those of the start: the link on the path re-pointed and the
+// folder it led to renamed change neither.
+void TestFolderLayout::startFoldersKeptWhenTheirPathMoves()
+{
+    EnteredTree tree(QStringLiteral("EAW/ZRV"));
+    QVERIFY(tree.ok);
+    const auto packs = folderAt(tree.root + QStringLiteral("/packs/ZRV"));
+    const auto eaw = folderAt(tree.root + QStringLiteral("/EAW"));
+    const FolderLayout folders = StartFolders();
+    QVERIFY(QFile::remove(tree.root + QStringLiteral("/EAW/ZRV")));
+    QVERIFY(QFile::link(tree.root + QStringLiteral("/elsewhere/ZRV"),
+                        tree.root + QStringLiteral("/EAW/ZRV")));
+    QVERIFY(QDir(tree.root).rename(QStringLiteral("EAW"), QStringLiteral("EAW.old")));
+    QVERIFY(QDir(tree.root).rename(QStringLiteral("elsewhere"), QStringLiteral("EAW")));
+    QCOMPARE(folderOf(folders.data), packs);
+    QCOMPARE(folderOf(folders.sim), eaw);
+    const FolderLayout copy = folders; // as the window keeps it
+    QCOMPARE(folderOf(copy.sim), eaw);
 }
 
 QTEST_APPLESS_MAIN(TestFolderLayout)

@@ -11,9 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The one write of the program: a sight file copied over the simulator's gunsight.
@@ -30,12 +34,22 @@ private slots:
     void failedWriteKeepsTheOldTarget_data();
     void failedWriteKeepsTheOldTarget();
     void shortWritesAreRetried();
+    void throwingWriterLeavesNoFile_data();
+    void throwingWriterLeavesNoFile();
+    void sightChangedWhileCopiedKeepsTheOldTarget_data();
+    void sightChangedWhileCopiedKeepsTheOldTarget();
     void wrongBytesReadBackKeepTheOldTarget();
     void folderInTheWayChangesNothing();
     void writeProtectedTargetIsRespected();
     void keepsOwnerGroupAndMode_data();
     void keepsOwnerGroupAndMode();
+    void firstGunsightHasTheUsersUmask_data();
+    void firstGunsightHasTheUsersUmask();
     void removesOnlyItsOwnCrashLeftovers();
+    void crashLeftoversOfTheCurrentForm_data();
+    void crashLeftoversOfTheCurrentForm();
+    void noLeftoversTidiedBesideTheTargetOfALink();
+    void fifoLeftoverIsNotWaitedOn();
 
 private:
     QString source_;
@@ -60,6 +74,33 @@ bool giveToPlayer(const QString& path)
 bool setMode(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+qint64 sizeOf(const QString& path)
+{
+    struct stat status {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Another process that makes the file at `path` longer by a mebibyte every 5 ms, as a sight file
+// still being downloaded or written by a looping tool is, up to 64 MiB (a copy that follows it
+// still ends); it ends with this test.
+pid_t startGrowing(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t grower = ::fork();
+    if (grower == 0) {
+        struct stat status {
+        };
+        for (int step = 0; step < 64 && ::stat(native.constData(), &status) == 0; ++step) {
+            if (::truncate(native.constData(), status.st_size + 1024 * 1024) != 0)
+                break;
+            ::usleep(5000);
+        }
+        ::_exit(0);
+    }
+    return grower;
 }
 
 } // namespace
@@ -106,12 +147,12 @@ void TestGunsightInstall::copiesByteForByte()
     if (targetExists)
         WriteFileOrFail(target_, OldGunsight + Noise(100000, 1940));
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     QCOMPARE(read(target_), content);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 
     // Again, and the result is the same.
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     QCOMPARE(read(target_), content);
 }
 
@@ -119,7 +160,7 @@ void TestGunsightInstall::missingSourceChangesNothing()
 {
     WriteFileOrFail(target_, OldGunsight);
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::FileNotFound);
@@ -156,7 +197,7 @@ void TestGunsightInstall::unfitSourceChangesNothing()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source_));
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QVERIFY(!failure.isFileNotFound());
@@ -196,12 +237,50 @@ void TestGunsightInstall::failedWriteKeepsTheOldTarget()
         return room;
     };
     try {
-        InstallGunsight(source_, target_, faulty);
+        InstallGunsight(FileToRead::givenPath(source_), target_, faulty);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::DeviceIOError);
         QCOMPARE(failure.path(), target_);
     }
+    QCOMPARE(read(target_), OldGunsight);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::throwingWriterLeavesNoFile_data()
+{
+    QTest::addColumn<int>("throwAt");      // the chunk whose write throws
+    QTest::addColumn<bool>("outOfMemory"); // std::bad_alloc, else std::runtime_error
+    QTest::newRow("runtime_error at the first chunk") << 1 << false;
+    QTest::newRow("bad_alloc halfway") << 3 << true;
+    QTest::newRow("runtime_error at the last chunk") << 6 << false;
+}
+
+// Whatever ends the copy, an exception included, takes the new file with it.
+void TestGunsightInstall::throwingWriterLeavesNoFile()
+{
+    QFETCH(int, throwAt);
+    QFETCH(bool, outOfMemory);
+    WriteFileOrFail(source_, Noise(6 * 64 * 1024, 1940));
+    WriteFileOrFail(target_, OldGunsight);
+    int chunks = 0;
+    const ChunkWriter throwing = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        if (++chunks == throwAt) {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("the writer gave up");
+        }
+        return device.write(chunk.data(), chunk.size());
+    };
+    QString thrown;
+    try {
+        InstallGunsight(FileToRead::givenPath(source_), target_, throwing);
+    } catch (const std::bad_alloc&) {
+        thrown = QStringLiteral("bad_alloc");
+    } catch (const std::runtime_error&) {
+        thrown = QStringLiteral("runtime_error");
+    }
+    QCOMPARE(thrown, outOfMemory ? QStringLiteral("bad_alloc") : QStringLiteral("runtime_error"));
     QCOMPARE(read(target_), OldGunsight);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
@@ -217,9 +296,65 @@ void TestGunsightInstall::shortWritesAreRetried()
         ++calls;
         return device.write(chunk.data(), qMin<qint64>(chunk.size(), 1000));
     };
-    InstallGunsight(source_, target_, trickle);
+    InstallGunsight(FileToRead::givenPath(source_), target_, trickle);
     QCOMPARE(read(target_), content);
     QVERIFY(calls >= content.size() / 1000);
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::sightChangedWhileCopiedKeepsTheOldTarget_data()
+{
+    QTest::addColumn<QString>("change");
+    // Copied for as long as it grows, it would fill the simulator's disk.
+    QTest::newRow("growing, by another process, from the first chunk on") << "growing";
+    QTest::newRow("cut to a third at the first chunk") << "shrinking";
+    QTest::newRow("one byte more once the last chunk is read") << "one byte more";
+}
+
+// The sight file is copied for as long as it was when it was looked at; one that grows or
+// shrinks meanwhile is no sight to install.
+void TestGunsightInstall::sightChangedWhileCopiedKeepsTheOldTarget()
+{
+    QFETCH(QString, change);
+    const QByteArray content = Noise(4 * 64 * 1024, 1940);
+    WriteFileOrFail(source_, content);
+    WriteFileOrFail(target_, OldGunsight);
+    pid_t grower = -1;
+    qint64 copied = 0;
+    const ChunkWriter changing = [&](QIODevice& device, QByteArrayView chunk) -> qint64 {
+        if (copied == 0 && change == u"growing") {
+            grower = startGrowing(source_);
+            // Until the other process has made it longer at least once.
+            for (int wait = 0; wait < 2000 && sizeOf(source_) == content.size(); ++wait)
+                ::usleep(1000);
+        } else if (copied == 0 && change == u"shrinking") {
+            ::truncate(QFile::encodeName(source_).constData(), content.size() / 3);
+        }
+        copied += chunk.size();
+        if (copied == content.size() && change == u"one byte more") {
+            QFile grown(source_);
+            if (grown.open(QIODevice::Append))
+                grown.write("x", 1);
+        }
+        return device.write(chunk.data(), chunk.size());
+    };
+    QString outcome = QStringLiteral("installed");
+    try {
+        InstallGunsight(FileToRead::givenPath(source_), target_, changing);
+    } catch (const FileFailure& failure) {
+        outcome = failure.reason();
+        QCOMPARE(failure.code(), FailureCode::PathFileAccessError);
+        QCOMPARE(failure.role(), FileRole::Sight);
+        QCOMPARE(failure.path(), source_);
+    }
+    if (grower > 0) {
+        ::kill(grower, SIGKILL);
+        ::waitpid(grower, nullptr, 0);
+    }
+    QVERIFY2(change != u"growing" || sizeOf(source_) > content.size(),
+             "the other process did not make the sight file longer");
+    QCOMPARE(outcome, QStringLiteral("the sight file changed while it was copied"));
+    QCOMPARE(read(target_), OldGunsight);
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
@@ -235,7 +370,7 @@ void TestGunsightInstall::wrongBytesReadBackKeepTheOldTarget()
         return device.write(changed);
     };
     try {
-        InstallGunsight(source_, target_, garbling);
+        InstallGunsight(FileToRead::givenPath(source_), target_, garbling);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::DeviceIOError);
@@ -253,7 +388,7 @@ void TestGunsightInstall::folderInTheWayChangesNothing()
     QVERIFY(QDir().mkdir(target_));
     WriteFileOrFail(target_ + QStringLiteral("/inside"), "kept");
     try {
-        InstallGunsight(source_, target_);
+        InstallGunsight(FileToRead::givenPath(source_), target_);
         QFAIL("no failure");
     } catch (const FileFailure& failure) {
         QCOMPARE(failure.code(), FailureCode::PathFileAccessError);
@@ -275,7 +410,7 @@ void TestGunsightInstall::writeProtectedTargetIsRespected()
         if (asRoot && !BecomeNobody())
             return QByteArray("this child cannot become the user nobody");
         try {
-            InstallGunsight(source_, target_);
+            InstallGunsight(FileToRead::givenPath(source_), target_);
             return QByteArray("installed");
         } catch (const FileFailure& failure) {
             return QByteArray::number(int(failure.code()));
@@ -320,7 +455,7 @@ void TestGunsightInstall::keepsOwnerGroupAndMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     struct stat after {
     };
     QCOMPARE(::stat(QFile::encodeName(target_).constData(), &after), 0);
@@ -329,6 +464,37 @@ void TestGunsightInstall::keepsOwnerGroupAndMode()
     QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(int(after.st_mode & 07777), targetExists ? mode : int(0666 & ~mask));
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
+}
+
+void TestGunsightInstall::firstGunsightHasTheUsersUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("002, a group that shares") << 002 << 0664;
+}
+
+// Where no gunsight stood, the new one has the permissions of any file the player makes there.
+void TestGunsightInstall::firstGunsightHasTheUsersUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    WriteFileOrFail(source_, "sight");
+    const mode_t before = ::umask(mode_t(umask));
+    QString outcome = QStringLiteral("installed");
+    try {
+        InstallGunsight(FileToRead::givenPath(source_), target_);
+    } catch (const FileFailure& failure) {
+        outcome = failure.reason();
+    }
+    ::umask(before);
+    QCOMPARE(outcome, QStringLiteral("installed"));
+    struct stat after {
+    };
+    QCOMPARE(::stat(QFile::encodeName(target_).constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
 }
 
 // What a crashed installation may leave goes with the next one; nothing else does: not a file
@@ -351,12 +517,103 @@ void TestGunsightInstall::removesOnlyItsOwnCrashLeftovers()
     QVERIFY(lock >= 0);
     QCOMPARE(::flock(lock, LOCK_EX), 0);
 
-    InstallGunsight(source_, target_);
+    InstallGunsight(FileToRead::givenPath(source_), target_);
     ::close(lock);
     QCOMPARE(read(target_), QByteArray("sight"));
     QStringList kept = QStringList{"gunsight.spt", "tool", held, link, running} + others;
     kept.sort();
     QCOMPARE(simEntries(), kept);
+}
+
+void TestGunsightInstall::crashLeftoversOfTheCurrentForm_data()
+{
+    QTest::addColumn<QString>("name");    // %1 stands for the process id
+    QTest::addColumn<QString>("process"); // "ended", "running" or "held" (ended, but locked)
+    QTest::addColumn<bool>("removed");
+    const QString random = QStringLiteral("0123456789abcdef");
+    QTest::newRow("ended") << "gunsight.spt.zrv-%1-" + random << "ended" << true;
+    QTest::newRow("still running") << "gunsight.spt.zrv-%1-" + random << "running" << false;
+    QTest::newRow("ended, but held locked") << "gunsight.spt.zrv-%1-" + random << "held" << false;
+    QTest::newRow("fifteen digits") << "gunsight.spt.zrv-%1-" + random.left(15) << "ended" << false;
+    QTest::newRow("seventeen digits") << "gunsight.spt.zrv-%1-" + random + u'0' << "ended" << false;
+    QTest::newRow("upper-case digits")
+        << "gunsight.spt.zrv-%1-" + random.toUpper() << "ended" << false;
+    QTest::newRow("another file's") << "other.spt.zrv-%1-" + random << "ended" << false;
+}
+
+// The names an installation of today leaves: the process id and sixteen random digits.
+void TestGunsightInstall::crashLeftoversOfTheCurrentForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, process);
+    QFETCH(bool, removed);
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    const qint64 pid = process == u"running" ? qint64(::getppid()) : EndedProcess();
+    const QString leftover = name.arg(pid);
+    WriteFileOrFail(sim_->filePath(leftover), "leftover");
+    int lock = -1;
+    if (process == u"held") {
+        lock = ::open(QFile::encodeName(sim_->filePath(leftover)).constData(), O_RDONLY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+    }
+
+    InstallGunsight(FileToRead::givenPath(source_), target_);
+    if (lock >= 0)
+        ::close(lock);
+    QCOMPARE(read(target_), QByteArray("sight"));
+    QStringList kept{"gunsight.spt", "tool"};
+    if (!removed)
+        kept.append(leftover);
+    kept.sort();
+    QCOMPARE(simEntries(), kept);
+}
+
+// Through the player's own link, the new file goes beside the file it leads to; that folder is
+// the player's, not the simulator's, and what lies there under a leftover's name is theirs.
+void TestGunsightInstall::noLeftoversTidiedBesideTheTargetOfALink()
+{
+    WriteFileOrFail(source_, "sight");
+    const QString elsewhere = sim_->filePath(QStringLiteral("elsewhere"));
+    WriteFileOrFail(elsewhere + QStringLiteral("/gunsight.spt"), OldGunsight);
+    QVERIFY(QFile::link(QStringLiteral("elsewhere/gunsight.spt"), target_));
+    const QString leftover =
+        QStringLiteral("gunsight.spt.zrv-%1-0123456789abcdef").arg(EndedProcess());
+    WriteFileOrFail(elsewhere + u'/' + leftover, "the player's own");
+
+    InstallGunsight(FileToRead::givenPath(source_), target_);
+    QCOMPARE(read(elsewhere + QStringLiteral("/gunsight.spt")), QByteArray("sight"));
+    QCOMPARE(QFileInfo(target_).symLinkTarget(), elsewhere + QStringLiteral("/gunsight.spt"));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"gunsight.spt", leftover}));
+}
+
+// A FIFO under a leftover's name is no leftover; opened to look at it, it must not make the
+// installation wait for a writer.
+void TestGunsightInstall::fifoLeftoverIsNotWaitedOn()
+{
+    WriteFileOrFail(source_, "sight");
+    WriteFileOrFail(target_, OldGunsight);
+    const QString fifo = QStringLiteral("gunsight.spt.zrv-%1-0123456789abcdef").arg(EndedProcess());
+    QCOMPARE(::mkfifo(QFile::encodeName(sim_->filePath(fifo)).constData(), 0666), 0);
+    const ChildOutcome child = RunInChild([&] {
+        ::alarm(20); // a wait would end the child, not this test
+        try {
+            InstallGunsight(FileToRead::givenPath(source_), target_);
+            return QByteArray("installed");
+        } catch (const FileFailure& failure) {
+            return failure.reason().toUtf8();
+        }
+    });
+    QVERIFY2(child.ran, qPrintable(child.problem));
+    QCOMPARE(child.output, QByteArray("installed"));
+    QCOMPARE(read(target_), QByteArray("sight"));
+    struct stat kept {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(sim_->filePath(fifo)).constData(), &kept), 0);
+    QVERIFY(S_ISFIFO(kept.st_mode));
+    QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
 QTEST_APPLESS_MAIN(TestGunsightInstall)

@@ -80,13 +80,21 @@ void TestInstallFaults::keepsTheOldGunsight_data()
     QTest::addColumn<int>("targetMode");
     QTest::addColumn<bool>("ownedByUser"); // the folder and the target; false: by root
     QTest::addColumn<QString>("outcome");  // the probe's code, or "installed"
+    QTest::addColumn<QString>("reason");   // what the probe says after the code
 
-    QTest::newRow("unprotected, as a control") << 0755 << 0644 << true << "installed";
-    QTest::newRow("read-only simulator folder") << 0555 << 0644 << true << "70";
-    QTest::newRow("write-protected gunsight.spt") << 0755 << 0444 << true << "70";
+    QTest::newRow("unprotected, as a control") << 0755 << 0644 << true << "installed" << "";
+    // The system's reason with it: the folder's permissions, not a read-only filesystem.
+    QTest::newRow("read-only simulator folder")
+        << 0555 << 0644 << true << "70"
+        << "the simulator's folder or its gunsight file is write-protected (Permission denied)";
+    QTest::newRow("write-protected gunsight.spt")
+        << 0755 << 0444 << true << "70"
+        << "the simulator's folder or its gunsight file is write-protected";
     // In a sticky folder a file of another user cannot be renamed over, even where it and
     // the folder may be written: the new file is written, the replacing rename fails.
-    QTest::newRow("target that cannot be replaced") << 01777 << 0666 << false << "75";
+    QTest::newRow("target that cannot be replaced")
+        << 01777 << 0666 << false << "75"
+        << "the old gunsight file could not be replaced (Operation not permitted)";
 }
 
 void TestInstallFaults::keepsTheOldGunsight()
@@ -113,8 +121,10 @@ void TestInstallFaults::keepsTheOldGunsight()
     QVERIFY(setMode(sim, folderMode));
 
     QFETCH(QString, outcome);
+    QFETCH(QString, reason);
     const QString result = run(source, target);
     QVERIFY2(result.section(u' ', 0, 0) == outcome, qPrintable(result));
+    QCOMPARE(result.section(u' ', 1), reason);
 
     QVERIFY(setMode(sim, 0755));
     QCOMPARE(QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -184,7 +184,7 @@ Result installWithLittleRoom(Fault fault, qint64 room, const QString& sight, con
         }
     }
     try {
-        InstallGunsight(sight, target);
+        InstallGunsight(FileToRead::givenPath(sight), target);
         r.installed = true;
     } catch (const FileFailure& failure) {
         r.report = FatalReportText(failure);
@@ -259,7 +259,7 @@ void TestInstallFullDisk::keepsTheOldGunsight()
                                                         "old %2")
                                              .arg(r.target.size())
                                              .arg(old.size())));
-    QCOMPARE(r.code, int(FailureCode::DeviceIOError));
+    QCOMPARE(r.code, int(fault == Fault::Tmpfs ? FailureCode::DiskFull : FailureCode::Overflow));
     QCOMPARE(r.role, int(FileRole::InstalledGunsight));
     const QString reason = fault == Fault::Tmpfs ? QStringLiteral("No space left on device")
                                                  : QStringLiteral("File too large");
@@ -301,10 +301,7 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
             return bytes;
         }
         WriteFileOrFail(target, old);
-        WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,Revi\r\n");
-        WriteFileOrFail(tool + QStringLiteral("/Sights/Revi.spt"), Noise(size, 1944));
+        WriteOneSightCatalogue(tool, QStringLiteral("Revi"), Noise(size, 1944));
         QImage placeholder(16, 16, QImage::Format_RGB32);
         placeholder.fill(Qt::gray);
         placeholder.save(tool + QStringLiteral("/Nopic.bmp"), "BMP");
@@ -355,6 +352,8 @@ void TestInstallFullDisk::loadGunsightEndsInTheReport()
     QVERIFY2(report.contains(QStringLiteral("File: ") + QDir::toNativeSeparators(target)),
              qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("No space left on device")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Make room on the disk that holds the simulator")),
+             qPrintable(report));
     QVERIFY(!labelShown);
     QVERIFY(installed == old);
     QCOMPARE(entries, (QStringList{"gunsight.spt", "tool"}));

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 #include "FaultSetup.h"
+#include "FileFailure.h"
+#include "LoopImages.h"
 #include "SystemTools.h"
 #include "TestCatalogue.h"
 
@@ -13,13 +15,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <memory>
@@ -47,8 +47,17 @@ private slots:
     void fullVolumeKeepsTheOldGunsight_data();
     void fullVolumeKeepsTheOldGunsight();
     void crashLeftoverTidied();
+    void readOnlyAttributeRefused_data();
+    void readOnlyAttributeRefused();
+    void attributesKept_data();
+    void attributesKept();
+    void readOnlyVolumeGivesItsReason();
     void powerCutAtSuccessKeepsTheNewGunsight_data();
     void powerCutAtSuccessKeepsTheNewGunsight();
+    void noLinkTrustedOnADefaultMount_data();
+    void noLinkTrustedOnADefaultMount();
+    void linkTrustedByTheMountsPermissions_data();
+    void linkTrustedByTheMountsPermissions();
 
 private:
     // ntfs-3g serving one image at one folder, in the foreground, as a child of this test.
@@ -57,25 +66,38 @@ private:
         QString folder;
         QString log;
     };
-    QString mount(Mount& mounted, const QString& device, const QString& folder);
+    // `options` are ntfs-3g's besides those a desktop gives (umask=002, say).
+    QString mount(Mount& mounted, const QString& device, const QString& folder,
+                  const QString& options = {});
+    // The volume mounted again at the same place, with `options`.
+    QString remount(const QString& options);
+    // Makes an NTFS volume in the image `image` and mounts it at `folder`; "" or the problem.
+    QString mountNewVolume(Mount& mounted, const QString& image, const QString& folder,
+                           const QString& options = {});
     QString unmount(Mount& mounted);
     struct Outcome {
         int status = -1;
         QString said;
     };
     // Loads the sight through the probe, in the catalogue folder: its exit status and what it
-    // printed, or why it did not run.
-    Outcome load(const QString& sight);
-    QString sim() const { return live_ + QStringLiteral("/European Air War"); }
-    QString catalogue() const { return sim() + QStringLiteral("/ZRV"); }
+    // printed, or why it did not run. As the player: the user "nobody", on the player's volume.
+    Outcome load(const QString& sight, bool asPlayer = false);
+    QString sim(bool player = false) const
+    {
+        return (player ? playersLive_ : live_) + QStringLiteral("/European Air War");
+    }
+    QString catalogue(bool player = false) const { return sim(player) + QStringLiteral("/ZRV"); }
     QStringList simEntries() const;
 
     QTemporaryDir root_;
-    QString image_;  // the NTFS volume's image: the disk, which the loop device writes to
-    QString device_; // the loop device, the partition ntfs-3g mounts
-    QString live_;   // where it is mounted while the installations run
-    QString after_;  // where a copy of it is mounted, as at the next start after a power cut
+    QString image_; // the NTFS volume's image: the disk, which the loop device writes to
+    QString live_;  // where it is mounted while the installations run
+    QString after_; // where a copy of it is mounted, as at the next start after a power cut
     std::unique_ptr<Mount> mounted_;
+    // A second volume, mounted as a desktop mounts one for the player who is logged in
+    // (uid=, gid=): every file on it is the player's, whoever made it.
+    QString playersLive_;
+    std::unique_ptr<Mount> playersMounted_;
 };
 
 namespace
@@ -93,19 +115,6 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A folder's entries, in the order of their bytes.
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QStringList sorted(QStringList names)
-{
-    names.sort();
-    return names;
-}
-
 QString describe(const QByteArray& bytes)
 {
     return bytes == Old     ? QStringLiteral("the old gunsight")
@@ -113,46 +122,10 @@ QString describe(const QByteArray& bytes)
                             : QStringLiteral("%1 bytes of neither").arg(bytes.size());
 }
 
-// Attaches the image to a free loop device, which lets go of it by itself once no process holds
-// the device open any more: ntfs-3g, once it has opened it, or this test should it end before.
-// Sets `device` and returns its descriptor, or -1 with the reason in `problem`.
-int attachLoopDevice(const QString& image, QString& device, QString& problem)
-{
-    const int backing = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    int loop = -1;
-    // Another program may take the free device first: then the next one.
-    for (int tries = 0; backing >= 0 && control >= 0 && loop < 0 && tries < 10; ++tries) {
-        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-        if (number < 0)
-            break;
-        device = QStringLiteral("/dev/loop%1").arg(number);
-        loop = ::open(QFile::encodeName(device).constData(), O_RDWR | O_CLOEXEC);
-        if (loop < 0)
-            break;
-        loop_info64 info{};
-        info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        if (::ioctl(loop, LOOP_SET_FD, backing) == 0) {
-            if (::ioctl(loop, LOOP_SET_STATUS64, &info) == 0)
-                break;
-            ::ioctl(loop, LOOP_CLR_FD, 0);
-        }
-        ::close(loop);
-        loop = -1;
-        if (errno != EBUSY)
-            break;
-    }
-    if (loop < 0)
-        problem = QStringLiteral("no loop device for the image (%1)").arg(qt_error_string(errno));
-    if (backing >= 0)
-        ::close(backing);
-    if (control >= 0)
-        ::close(control);
-    return loop;
-}
 } // namespace
 
-QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder)
+QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QString& folder,
+                               const QString& options)
 {
     mounted.folder = folder;
     mounted.log = folder + QStringLiteral(".log");
@@ -161,9 +134,11 @@ QString TestNtfsInstall::mount(Mount& mounted, const QString& device, const QStr
     mounted.daemon.setProcessChannelMode(QProcess::MergedChannels);
     mounted.daemon.setStandardOutputFile(mounted.log);
     // windows_names, as a desktop mounts NTFS: no name is made that Windows could not open.
-    mounted.daemon.start(
-        SystemTool(QStringLiteral("ntfs-3g")),
-        {QStringLiteral("-o"), QStringLiteral("no_detach,windows_names"), device, folder});
+    QString all = QStringLiteral("no_detach,windows_names");
+    if (!options.isEmpty())
+        all += u',' + options;
+    mounted.daemon.start(SystemTool(QStringLiteral("ntfs-3g")),
+                         {QStringLiteral("-o"), all, device, folder});
     if (!mounted.daemon.waitForStarted())
         return QStringLiteral("ntfs-3g does not start: ") + mounted.daemon.errorString();
     // The mount is there once the folder is on a FUSE filesystem; ntfs-3g ends if it cannot be.
@@ -195,11 +170,41 @@ QString TestNtfsInstall::unmount(Mount& mounted)
     return {};
 }
 
-TestNtfsInstall::Outcome TestNtfsInstall::load(const QString& sight)
+QString TestNtfsInstall::mountNewVolume(Mount& mounted, const QString& image, const QString& folder,
+                                        const QString& options)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("no folder %1 to mount at").arg(folder);
+    if (const QString made = MakeEmptyImage(image, 16); !made.isEmpty())
+        return made;
+    // Quick (-f): the image is all zeros already.
+    const QString made =
+        RunTool(SystemTool(QStringLiteral("mkntfs")),
+                {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image});
+    if (!made.isEmpty())
+        return QStringLiteral("no NTFS filesystem can be made: ") + made;
+    QString problem;
+    QString device;
+    const int loop = AttachLoopDevice(image, device, problem);
+    if (loop < 0)
+        return problem;
+    problem = mount(mounted, device, folder, options);
+    ::close(loop); // ntfs-3g holds it now, or the device lets go of the image
+    return problem;
+}
+
+TestNtfsInstall::Outcome TestNtfsInstall::load(const QString& sight, bool asPlayer)
 {
     QProcess probe;
-    probe.setWorkingDirectory(catalogue());
-    probe.start(Probe, {QStringLiteral("--load"), sight});
+    probe.setWorkingDirectory(catalogue(asPlayer));
+    if (asPlayer)
+        probe.start(SystemTool(QStringLiteral("setpriv")),
+                    {QStringLiteral("--reuid=%1").arg(Nobody),
+                     QStringLiteral("--regid=%1").arg(NobodysGroup),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"), Probe,
+                     QStringLiteral("--load"), sight});
+    else
+        probe.start(Probe, {QStringLiteral("--load"), sight});
     Outcome outcome;
     if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit) {
         outcome.said = QStringLiteral("the probe did not end: ") + probe.errorString();
@@ -214,47 +219,45 @@ TestNtfsInstall::Outcome TestNtfsInstall::load(const QString& sight)
 
 QStringList TestNtfsInstall::simEntries() const
 {
-    return entriesOf(sim());
+    return FolderEntries(sim());
 }
 
 void TestNtfsInstall::initTestCase()
 {
-    if (::geteuid() != 0)
-        SKIP_OR_FAIL_UNDER_CI("FUSE mounts need root; this test runs as another user");
-    if (!QFile::exists(QStringLiteral("/dev/loop-control")))
-        SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
+    if (const QString missing = LoopImagesUnavailable(); !missing.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(missing);
     if (!QFile::exists(QStringLiteral("/dev/fuse")))
         SKIP_OR_FAIL_UNDER_CI("this machine has no FUSE (/dev/fuse)");
-    const QString mkntfs = SystemTool(QStringLiteral("mkntfs"));
-    if (mkntfs.isEmpty() || SystemTool(QStringLiteral("ntfs-3g")).isEmpty() ||
-        SystemTool(QStringLiteral("umount")).isEmpty())
-        SKIP_OR_FAIL_UNDER_CI("mkntfs or ntfs-3g (the package ntfs-3g) or umount is not "
-                              "installed");
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-        SKIP_OR_FAIL_UNDER_CI(
-            QStringLiteral("no mount namespace for this test (%1)").arg(qt_error_string(errno)));
+    if (SystemTool(QStringLiteral("mkntfs")).isEmpty() ||
+        SystemTool(QStringLiteral("ntfs-3g")).isEmpty() ||
+        SystemTool(QStringLiteral("umount")).isEmpty() ||
+        SystemTool(QStringLiteral("setpriv")).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("mkntfs or ntfs-3g (the package ntfs-3g), or umount or setpriv "
+                              "(util-linux) is not installed");
+    if (const QString missing = EnterOwnMountNamespace(); !missing.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(missing);
     QVERIFY(root_.isValid());
     image_ = root_.filePath(QStringLiteral("ntfs.img"));
     live_ = root_.filePath(QStringLiteral("live"));
     after_ = root_.filePath(QStringLiteral("after"));
-    QVERIFY(QDir().mkpath(live_) && QDir().mkpath(after_));
-    QFile image(image_);
-    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(16 * 1024 * 1024));
-    image.close();
-    // Quick (-f): the image is all zeros already.
-    const QString made =
-        RunTool(mkntfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image_});
-    if (!made.isEmpty())
-        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no NTFS filesystem can be made: ") + made);
-    QString problem;
-    const int loop = attachLoopDevice(image_, device_, problem);
-    if (loop < 0)
-        SKIP_OR_FAIL_UNDER_CI(problem);
+    playersLive_ = root_.filePath(QStringLiteral("players"));
+    QVERIFY(QDir().mkpath(after_));
+    // The player, not root, opens files below: the way there must be open to them.
+    QVERIFY(QFile::setPermissions(root_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ExeOther |
+                                                    QFileDevice::ExeGroup));
     mounted_ = std::make_unique<Mount>();
-    problem = mount(*mounted_, device_, live_);
-    ::close(loop); // ntfs-3g holds it now, or the device lets go of the image
+    QString problem = mountNewVolume(*mounted_, image_, live_);
     if (!problem.isEmpty()) {
         mounted_.reset();
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    }
+    playersMounted_ = std::make_unique<Mount>();
+    problem =
+        mountNewVolume(*playersMounted_, root_.filePath(QStringLiteral("players.img")),
+                       playersLive_, QStringLiteral("uid=%1,gid=%2").arg(Nobody).arg(NobodysGroup));
+    if (!problem.isEmpty()) {
+        playersMounted_.reset();
         SKIP_OR_FAIL_UNDER_CI(problem);
     }
     // What makes this filesystem the one under test: it has no unnamed files.
@@ -270,15 +273,20 @@ void TestNtfsInstall::initTestCase()
 
 void TestNtfsInstall::init()
 {
-    // A simulator's folder with only the catalogue and the old gunsight, on a volume with room.
+    // A simulator's folder with only the catalogue and the old gunsight, on a volume with room;
+    // the same on the player's volume.
     QFile::remove(live_ + QStringLiteral("/filler"));
-    QDir(sim()).removeRecursively();
-    WriteFileOrFail(catalogue() + QStringLiteral("/Sights/Revi C12D.spt"), Fresh);
-    WriteFileOrFail(sim() + QStringLiteral("/gunsight.spt"), Old);
+    for (const bool player : {false, true}) {
+        QDir(sim(player)).removeRecursively();
+        WriteFileOrFail(catalogue(player) + QStringLiteral("/Sights/Revi C12D.spt"), Fresh);
+        WriteFileOrFail(sim(player) + QStringLiteral("/gunsight.spt"), Old);
+    }
 }
 
 void TestNtfsInstall::cleanupTestCase()
 {
+    if (playersMounted_)
+        QCOMPARE(unmount(*playersMounted_), QString());
     if (mounted_)
         QCOMPARE(unmount(*mounted_), QString());
 }
@@ -306,7 +314,7 @@ void TestNtfsInstall::installsUnderTheNameFound()
     const Outcome outcome = load(QStringLiteral("Revi C12D"));
     QCOMPARE(outcome.said, QStringLiteral("installed"));
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(simEntries(), sorted({after, QStringLiteral("ZRV")}));
+    QCOMPARE(simEntries(), Sorted({after, QStringLiteral("ZRV")}));
     QVERIFY2(
         contents(sim() + u'/' + after) == Fresh,
         qPrintable(after + QStringLiteral(" holds ") + describe(contents(sim() + u'/' + after))));
@@ -336,7 +344,7 @@ void TestNtfsInstall::fullVolumeKeepsTheOldGunsight()
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.said.contains(QStringLiteral("No space left on device")),
              qPrintable(QStringLiteral("the probe said: ") + outcome.said));
-    QCOMPARE(simEntries(), sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QCOMPARE(simEntries(), Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(contents(sim() + QStringLiteral("/gunsight.spt")) == Old,
              qPrintable(QStringLiteral("gunsight.spt holds ") +
                         describe(contents(sim() + QStringLiteral("/gunsight.spt")))));
@@ -354,8 +362,131 @@ void TestNtfsInstall::crashLeftoverTidied()
     const Outcome outcome = load(QStringLiteral("Revi C12D"));
     QCOMPARE(outcome.said, QStringLiteral("installed"));
     QCOMPARE(simEntries(),
-             sorted({QStringLiteral("gunsight.spt"), running, QStringLiteral("ZRV")}));
+             Sorted({QStringLiteral("gunsight.spt"), running, QStringLiteral("ZRV")}));
     QVERIFY(contents(sim() + QStringLiteral("/gunsight.spt")) == Fresh);
+}
+
+namespace
+{
+// Windows' attributes of a file as ntfs-3g shows them: read-only 0x01, hidden 0x02, system 0x04,
+// archive 0x20 (a plain file's).
+constexpr char Attributes[] = "system.ntfs_attrib_be";
+
+qint64 attributesOf(const QString& path)
+{
+    unsigned char value[4];
+    if (::getxattr(QFile::encodeName(path).constData(), Attributes, value, sizeof value) !=
+        sizeof value)
+        return -1;
+    return qint64(value[0]) << 24 | qint64(value[1]) << 16 | qint64(value[2]) << 8 | value[3];
+}
+
+bool setAttributes(const QString& path, quint32 attributes)
+{
+    const unsigned char value[4] = {
+        static_cast<unsigned char>(attributes >> 24), static_cast<unsigned char>(attributes >> 16),
+        static_cast<unsigned char>(attributes >> 8), static_cast<unsigned char>(attributes)};
+    return ::setxattr(QFile::encodeName(path).constData(), Attributes, value, sizeof value, 0) ==
+               0 &&
+           attributesOf(path) == attributes;
+}
+} // namespace
+
+void TestNtfsInstall::readOnlyAttributeRefused_data()
+{
+    QTest::addColumn<bool>("asPlayer"); // on the player's volume, as the player; else as root
+    QTest::newRow("as root") << false;
+    QTest::newRow("as the player, on a volume mounted for them") << true;
+}
+
+// Windows' read-only attribute protects the file on Windows, which refuses to replace it; so
+// does ZRV on Linux, whose permission bits say nothing of it here.
+void TestNtfsInstall::readOnlyAttributeRefused()
+{
+    QFETCH(bool, asPlayer);
+    const QString gunsight = sim(asPlayer) + QStringLiteral("/gunsight.spt");
+    QVERIFY(setAttributes(gunsight, 0x21));
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"), asPlayer);
+    QCOMPARE(outcome.said,
+             QStringLiteral("70 the simulator's folder or its gunsight file is write-protected"));
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(FolderEntries(sim(asPlayer)),
+             Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QVERIFY(contents(gunsight) == Old);
+    QCOMPARE(attributesOf(gunsight), qint64(0x21));
+}
+
+void TestNtfsInstall::attributesKept_data()
+{
+    QTest::addColumn<int>("attributes"); // the old gunsight's
+    QTest::addColumn<bool>("asPlayer");
+    for (const bool player : {false, true}) {
+        const char* who = player ? "as the player" : "as root";
+        QTest::addRow("hidden, %s", who) << 0x22 << player;
+        QTest::addRow("system, %s", who) << 0x24 << player;
+        QTest::addRow("hidden and system, %s", who) << 0x26 << player;
+        QTest::addRow("a plain file, %s", who) << 0x20 << player;
+    }
+}
+
+// The new gunsight takes the old one's place with its attributes, as Windows keeps them on a
+// file written over. (A file just written is one to archive: ntfs-3g marks it so, as Windows
+// does.)
+void TestNtfsInstall::attributesKept()
+{
+    QFETCH(int, attributes);
+    QFETCH(bool, asPlayer);
+    const QString gunsight = sim(asPlayer) + QStringLiteral("/gunsight.spt");
+    QVERIFY(setAttributes(gunsight, quint32(attributes)));
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"), asPlayer);
+    QCOMPARE(outcome.said, QStringLiteral("installed"));
+    QCOMPARE(FolderEntries(sim(asPlayer)),
+             Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QVERIFY(contents(gunsight) == Fresh);
+    QCOMPARE(QString::number(attributesOf(gunsight) & 0x27, 16),
+             QString::number(attributes & 0x27, 16));
+}
+
+// A Windows partition mounted read-only, as ntfs-3g mounts one that Windows left hibernated: no
+// permission is at fault, so the report gives the system's own reason, and the code whose advice
+// is to mount it for writing.
+void TestNtfsInstall::readOnlyVolumeGivesItsReason()
+{
+    const QString image = root_.filePath(QStringLiteral("read-only.img"));
+    const QString folder = root_.filePath(QStringLiteral("read-only"));
+    const QString sim = folder + QStringLiteral("/European Air War");
+    {
+        Mount writable;
+        QCOMPARE(mountNewVolume(writable, image, folder), QString());
+        WriteFileOrFail(sim + QStringLiteral("/ZRV/Sights/Revi C12D.spt"), Fresh);
+        WriteFileOrFail(sim + QStringLiteral("/gunsight.spt"), Old);
+        QCOMPARE(unmount(writable), QString());
+    }
+    QString device;
+    QString problem;
+    const int loop = AttachLoopDevice(image, device, problem);
+    QVERIFY2(loop >= 0, qPrintable(problem));
+    Mount readOnly;
+    problem = mount(readOnly, device, folder, QStringLiteral("ro"));
+    ::close(loop);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QProcess probe;
+    probe.setWorkingDirectory(sim + QStringLiteral("/ZRV"));
+    probe.start(Probe, {QStringLiteral("--load"), QStringLiteral("Revi C12D")});
+    QVERIFY(probe.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    const QByteArray kept = contents(sim + QStringLiteral("/gunsight.spt"));
+    const QStringList entries = FolderEntries(sim);
+    QCOMPARE(unmount(readOnly), QString());
+    QCOMPARE(said, QStringLiteral("%1 the new gunsight file cannot be written there (%2)")
+                       .arg(int(FailureCode::DeviceUnavailable))
+                       .arg(qt_error_string(EROFS)));
+    QCOMPARE(probe.exitCode(), 1);
+    QVERIFY(kept == Old);
+    QCOMPARE(entries, Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
 }
 
 void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight_data()
@@ -409,12 +540,115 @@ void TestNtfsInstall::powerCutAtSuccessKeepsTheNewGunsight()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString simAfter = after_ + QStringLiteral("/European Air War");
     const QByteArray bytes = contents(simAfter + QStringLiteral("/gunsight.spt"));
-    const QStringList entries = entriesOf(simAfter);
+    const QStringList entries = FolderEntries(simAfter);
     QCOMPARE(unmount(again), QString());
     QFile::remove(copy);
-    QCOMPARE(entries, sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
+    QCOMPARE(entries, Sorted({QStringLiteral("gunsight.spt"), QStringLiteral("ZRV")}));
     QVERIFY2(bytes == Fresh,
              qPrintable(QStringLiteral("after the cut gunsight.spt holds ") + describe(bytes)));
+}
+
+// ntfs-3g shows every file and link as the mount's, root's here, whoever made it, and a default
+// mount lets everybody write every folder (0777): the owner says nothing, so no link at
+// "gunsight.spt" is written through, another user's least of all, to a file only root may write.
+void TestNtfsInstall::noLinkTrustedOnADefaultMount_data()
+{
+    QTest::addColumn<bool>("byAnotherUser");
+    QTest::newRow("another user's link, shown as root's") << true;
+    QTest::newRow("root's own link, in a folder everybody may write") << false;
+}
+
+void TestNtfsInstall::noLinkTrustedOnADefaultMount()
+{
+    QFETCH(bool, byAnotherUser);
+    const QString victim = root_.filePath(QStringLiteral("root-only"));
+    WriteFileOrFail(victim, "root's private file");
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    const QString link = sim() + QStringLiteral("/gunsight.spt");
+    QVERIFY(QFile::remove(link));
+    if (byAnotherUser) {
+        // Another user reaches the volume, as everyone does a desktop's mount.
+        QVERIFY(::chmod(QFile::encodeName(root_.path()).constData(), 0755) == 0);
+        const ChildOutcome made = RunInChild([&] {
+            if (!BecomeNobody())
+                return QByteArray("cannot become nobody");
+            return ::symlink(QFile::encodeName(victim).constData(),
+                             QFile::encodeName(link).constData()) == 0
+                       ? QByteArray("linked")
+                       : qt_error_string(errno).toUtf8();
+        });
+        QVERIFY2(made.ran, qPrintable(made.problem));
+        QCOMPARE(made.output, QByteArray("linked"));
+    } else {
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(),
+                          QFile::encodeName(link).constData()) == 0);
+    }
+    struct stat st {
+    };
+    QVERIFY(::lstat(QFile::encodeName(link).constData(), &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(st.st_uid, uid_t(0)); // the mount's, whoever made it
+
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QVERIFY2(outcome.status != 0, qPrintable(outcome.said));
+    QVERIFY2(outcome.said.contains(QStringLiteral("another user could")), qPrintable(outcome.said));
+    QCOMPARE(contents(victim), QByteArray("root's private file"));
+    QCOMPARE(simEntries(), Sorted({QStringLiteral("ZRV"), QStringLiteral("gunsight.spt")}));
+}
+
+QString TestNtfsInstall::remount(const QString& options)
+{
+    if (mounted_) {
+        const QString problem = unmount(*mounted_);
+        mounted_.reset();
+        if (!problem.isEmpty())
+            return problem;
+    }
+    // The loop device let go of the image when ntfs-3g ended: attached again.
+    QString problem;
+    QString device;
+    const int loop = AttachLoopDevice(image_, device, problem);
+    if (loop < 0)
+        return problem;
+    mounted_ = std::make_unique<Mount>();
+    problem = mount(*mounted_, device, live_, options);
+    ::close(loop);
+    if (!problem.isEmpty())
+        mounted_.reset();
+    return problem;
+}
+
+// Where ntfs-3g keeps no owners, the folder a link stands in tells whether anyone else could
+// have put it there: a mount whose folders their group may write (umask=002, as for a group of
+// players) trusts no link, not even root's; one whose folders nobody else may write does.
+void TestNtfsInstall::linkTrustedByTheMountsPermissions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("folders their group may write (umask=002)") << "umask=002" << false;
+    QTest::newRow("folders nobody else may write (umask=022)") << "umask=022" << true;
+}
+
+void TestNtfsInstall::linkTrustedByTheMountsPermissions()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, installs);
+    QCOMPARE(remount(options), QString());
+    const QString target = root_.filePath(QStringLiteral("root's gunsight"));
+    WriteFileOrFail(target, Old);
+    const QString link = sim() + QStringLiteral("/gunsight.spt");
+    QVERIFY(QFile::remove(link));
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+            0);
+    const Outcome outcome = load(QStringLiteral("Revi C12D"));
+    QCOMPARE(remount({}), QString()); // as every other case has it
+    if (installs) {
+        QCOMPARE(outcome.said, QStringLiteral("installed"));
+        QCOMPARE(describe(contents(target)), describe(Fresh));
+        return;
+    }
+    QVERIFY2(outcome.status != 0, qPrintable(outcome.said));
+    QVERIFY2(outcome.said.contains(QStringLiteral("another user could")), qPrintable(outcome.said));
+    QCOMPARE(describe(contents(target)), describe(Old));
 }
 
 QTEST_GUILESS_MAIN(TestNtfsInstall)

@@ -1,6 +1,7 @@
 #include "FaultSetup.h"
 #include "FileFailure.h"
 #include "GunsightInstall.h"
+#include "LoopImages.h"
 #include "SystemTools.h"
 #include "TestCatalogue.h"
 
@@ -12,8 +13,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +33,7 @@ private slots:
     void cutKeepsOneWholeGunsight();
     void cutAtAnyInstantKeepsOneWholeGunsight_data();
     void cutAtAnyInstantKeepsOneWholeGunsight();
+    void readOnlyFilesystemGivesItsReason();
 
 private:
     // The simulator's folder as the copy of the image holds it: gunsight.spt and every entry.
@@ -62,26 +62,20 @@ const QString SimName = QStringLiteral("European Air War");
 
 void TestPowerCut::initTestCase()
 {
-    if (::geteuid() != 0)
-        SKIP_OR_FAIL_UNDER_CI("a loop device and mounts need root; this test runs as another "
-                              "user");
-    if (!QFile::exists(QStringLiteral("/dev/loop-control")))
-        SKIP_OR_FAIL_UNDER_CI("this machine has no loop devices (/dev/loop-control)");
+    if (const QString missing = LoopImagesUnavailable(); !missing.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(missing);
     const QString mkfs = SystemTool(QStringLiteral("mkfs.ext4"));
     const QString mount = SystemTool(QStringLiteral("mount"));
     if (mkfs.isEmpty() || mount.isEmpty())
         SKIP_OR_FAIL_UNDER_CI("mkfs.ext4 (e2fsprogs) or mount is not installed");
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-        SKIP_OR_FAIL_UNDER_CI(
-            QStringLiteral("no mount namespace for this test (%1)").arg(qt_error_string(errno)));
+    if (const QString missing = EnterOwnMountNamespace(); !missing.isEmpty())
+        SKIP_OR_FAIL_UNDER_CI(missing);
     QVERIFY(root_.isValid());
     image_ = root_.filePath(QStringLiteral("disk.img"));
     live_ = root_.filePath(QStringLiteral("live"));
     after_ = root_.filePath(QStringLiteral("after"));
     QVERIFY(QDir().mkpath(live_) && QDir().mkpath(after_));
-    QFile image(image_);
-    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(32 * 1024 * 1024));
-    image.close();
+    QCOMPARE(MakeEmptyImage(image_, 32), QString());
     // Inode tables and journal made at once: no background thread writes while images are
     // copied.
     const QString made =
@@ -106,7 +100,8 @@ void TestPowerCut::initTestCase()
     WriteFileOrFail(sight, Noise(BigSightSize, 1945));
     QElapsedTimer timer;
     timer.start();
-    InstallGunsight(sight, live_ + QLatin1Char('/') + SimName + QStringLiteral("/gunsight.spt"));
+    InstallGunsight(FileToRead::givenPath(sight),
+                    live_ + QLatin1Char('/') + SimName + QStringLiteral("/gunsight.spt"));
     installMicroseconds_ = timer.nsecsElapsed() / 1000;
 }
 
@@ -169,7 +164,7 @@ void TestPowerCut::cutKeepsOneWholeGunsight()
         };
         int status = 1;
         try {
-            if (InstallGunsight(sight, target, stopping).isEmpty()) {
+            if (InstallGunsight(FileToRead::givenPath(sight), target, stopping).isEmpty()) {
                 status = 0;
                 if (cutAt == AtSuccess)
                     ::raise(SIGSTOP);
@@ -238,7 +233,7 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
     if (child == 0) {
         int status = 1;
         try {
-            status = InstallGunsight(sight, target).isEmpty() ? 0 : 1;
+            status = InstallGunsight(FileToRead::givenPath(sight), target).isEmpty() ? 0 : 1;
         } catch (const FileFailure&) {
         }
         ::_exit(status);
@@ -272,6 +267,40 @@ void TestPowerCut::cutAtAnyInstantKeepsOneWholeGunsight()
     qInfo("%s", succeeded               ? "cut after the installation ended"
                 : after.gunsight == old ? "cut during it: the old gunsight"
                                         : "cut during it: the new gunsight");
+}
+
+// The filesystem remounted read-only, as the system does with one whose disk fails: no
+// permission is at fault, so the report gives the system's own reason, and the code whose advice
+// is to mount it for writing.
+void TestPowerCut::readOnlyFilesystemGivesItsReason()
+{
+    const QString sim = live_ + QLatin1Char('/') + SimName;
+    const QString target = sim + QStringLiteral("/gunsight.spt");
+    const QString sight = root_.filePath(QStringLiteral("Revi.spt"));
+    const QByteArray old = Noise(20000, 1940);
+    WriteFileOrFail(sight, Noise(3000, 1944));
+    WriteFileOrFail(target, old);
+    const QString mount = SystemTool(QStringLiteral("mount"));
+    QCOMPARE(RunTool(mount, {QStringLiteral("-o"), QStringLiteral("remount,ro"), live_}),
+             QString());
+    QString outcome = QStringLiteral("installed");
+    int code = 0;
+    try {
+        InstallGunsight(FileToRead::givenPath(sight), target);
+    } catch (const FileFailure& failure) {
+        outcome = failure.reason();
+        code = int(failure.code());
+    }
+    QCOMPARE(RunTool(mount, {QStringLiteral("-o"), QStringLiteral("remount,rw"), live_}),
+             QString());
+    QCOMPARE(outcome, QStringLiteral("the new gunsight file cannot be written there (%1)")
+                          .arg(qt_error_string(EROFS)));
+    QCOMPARE(code, int(FailureCode::DeviceUnavailable));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == old);
+    QCOMPARE(QDir(sim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"gunsight.spt"});
 }
 
 QTEST_GUILESS_MAIN(TestPowerCut)

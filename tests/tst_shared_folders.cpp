@@ -46,14 +46,28 @@ private slots:
     void newFileLockedFromItsFirstMoment();
     void gunsightChangedMeanwhileIsPutBack();
     void refusedRenameGivesTheSystemsReason();
+    void linksOnTheWayOfTheGunsight_data();
+    void linksOnTheWayOfTheGunsight();
+    void playersLinkSwappedForAnotherUsersLink();
+    void workingFolderRepointedAfterStart();
+    void hardLinksInTheCatalogue_data();
+    void hardLinksInTheCatalogue();
+    void checkedForAnotherPlayer_data();
+    void checkedForAnotherPlayer();
+    void writeProtectedOnlyWhenItIs();
 
 private:
     bool needRoot();
     QString outside(const QString& name) const { return elsewhere_->path() + u'/' + name; }
     // Picks Hurricane 1939 (GM2) of the RAF and presses Load Gunsight.
     void loadGm2(Form1* form);
+    // Lets anyone give a file another name (fs.protected_hardlinks=0) until cleanup.
+    bool allowAnyHardLink();
     std::unique_ptr<TestCatalogue> catalogue_;
     std::unique_ptr<QTemporaryDir> elsewhere_; // another part of the system
+    QByteArray protectedHardlinks_;            // the setting to restore, when changed
+    QByteArray pwd_;                           // $PWD to restore, when changed
+    static constexpr const char* ProtectedHardlinks = "/proc/sys/fs/protected_hardlinks";
 };
 
 namespace
@@ -65,11 +79,21 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-bool makeLink(const QString& target, const QString& at, uid_t owner)
+bool makeLink(const QString& target, const QString& at, uid_t owner, gid_t group)
 {
     const QByteArray link = QFile::encodeName(at);
     return ::symlink(QFile::encodeName(target).constData(), link.constData()) == 0 &&
-           ::lchown(link.constData(), owner, owner == 0 ? 0 : NobodysGroup) == 0;
+           ::lchown(link.constData(), owner, group) == 0;
+}
+
+bool makeLink(const QString& target, const QString& at, uid_t owner)
+{
+    return makeLink(target, at, owner, owner == 0 ? 0 : NobodysGroup);
+}
+
+bool giveToNobody(const QString& path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), Nobody, NobodysGroup) == 0;
 }
 
 // A process of nobody's (run by root; else of this user's) that exchanges two names of a folder
@@ -114,6 +138,15 @@ bool TestSharedFolders::needRoot()
     return ::geteuid() == 0;
 }
 
+bool TestSharedFolders::allowAnyHardLink()
+{
+    QFile setting(ProtectedHardlinks);
+    if (!setting.open(QIODevice::ReadWrite))
+        return false;
+    protectedHardlinks_ = setting.readAll().trimmed();
+    return setting.seek(0) && setting.write("0\n") == 2 && setting.flush();
+}
+
 void TestSharedFolders::init()
 {
     catalogue_ = std::make_unique<TestCatalogue>();
@@ -128,6 +161,17 @@ void TestSharedFolders::init()
 
 void TestSharedFolders::cleanup()
 {
+    if (!protectedHardlinks_.isEmpty()) {
+        QFile setting(ProtectedHardlinks);
+        if (!setting.open(QIODevice::WriteOnly) || setting.write(protectedHardlinks_) < 0)
+            qWarning("fs.protected_hardlinks could not be set back to %s",
+                     protectedHardlinks_.constData());
+        protectedHardlinks_.clear();
+    }
+    if (!pwd_.isNull()) {
+        qputenv("PWD", pwd_);
+        pwd_ = {};
+    }
     DeleteAllForms();
     catalogue_.reset();
     elsewhere_.reset();
@@ -148,26 +192,32 @@ void TestSharedFolders::linkAtTheGunsight_data()
     QTest::addColumn<bool>("othersLink");
     QTest::addColumn<bool>("installs");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("playersGroup"); // another user's link, but in the player's group
 
     QTest::newRow("another user's link to a file of the player's")
         << "gunsight.spt"
-        << "bashrc" << true << false << "a link of another user's";
+        << "bashrc" << true << false << "a link of another user's" << false;
     QTest::newRow("another user's link to nothing, where root would create a file")
         << "gunsight.spt"
-        << "cron/job" << true << false << "a link of another user's";
+        << "cron/job" << true << false << "a link of another user's" << false;
     QTest::newRow("another user's link in another letter case")
         << "GUNSIGHT.SPT"
-        << "bashrc" << true << false << "a link of another user's";
-    QTest::newRow("the player's own link to a regular file") << "gunsight.spt"
-                                                             << "bashrc" << false << true << "";
+        << "bashrc" << true << false << "a link of another user's" << false;
+    QTest::newRow("the player's own link to a regular file")
+        << "gunsight.spt"
+        << "bashrc" << false << true << "" << false;
     QTest::newRow("the player's own link by a path from the simulator's folder")
         << "gunsight.spt"
-        << "relative:bashrc" << false << true << "";
+        << "relative:bashrc" << false << true << "" << false;
     QTest::newRow("the player's own link to nothing")
         << "gunsight.spt"
-        << "cron/job" << false << false << "where there is no file";
-    QTest::newRow("the player's own link to a FIFO") << "gunsight.spt"
-                                                     << "fifo" << false << false << "a FIFO";
+        << "cron/job" << false << false << "where there is no file" << false;
+    QTest::newRow("the player's own link to a FIFO")
+        << "gunsight.spt"
+        << "fifo" << false << false << "a FIFO" << false;
+    QTest::newRow("another user's link in the player's group")
+        << "gunsight.spt"
+        << "bashrc" << true << false << "a link of another user's" << true;
 }
 
 void TestSharedFolders::linkAtTheGunsight()
@@ -177,6 +227,7 @@ void TestSharedFolders::linkAtTheGunsight()
     QFETCH(bool, othersLink);
     QFETCH(bool, installs);
     QFETCH(QString, reason);
+    QFETCH(bool, playersGroup);
     const bool relative = leadsTo.startsWith(QStringLiteral("relative:"));
     if (relative)
         leadsTo = leadsTo.mid(int(qstrlen("relative:")));
@@ -189,7 +240,8 @@ void TestSharedFolders::linkAtTheGunsight()
     const QString link = catalogue_->simFolder() + u'/' + linkName;
     const QString text = relative ? QDir(catalogue_->simFolder()).relativeFilePath(outside(leadsTo))
                                   : outside(leadsTo);
-    QVERIFY(makeLink(text, link, othersLink ? Nobody : 0));
+    QVERIFY(makeLink(text, link, othersLink ? Nobody : 0,
+                     playersGroup ? ::getegid() : (othersLink ? NobodysGroup : 0)));
 
     DialogRecorder dialogs;
     auto* form = new Form1;
@@ -250,9 +302,7 @@ void TestSharedFolders::gunsightSwappedForALinkMeanwhile()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    Pick(form, "Combo1", QStringLiteral("RAF"));
-    Pick(form, "Combo2", QStringLiteral("Hurricane"));
-    Pick(form, "Combo3", QStringLiteral("1939"));
+    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
     Swapper swapper(catalogue_->gunsightTarget(), flip);
     QVERIFY(swapper.started());
     for (int i = 0; i < Loads; ++i)
@@ -294,8 +344,10 @@ void TestSharedFolders::plantedTemporaryNames()
     QVERIFY(QFileInfo(planted).isSymLink());
 }
 
-// Links inside the catalogue: followed while they stay in it, whoever made them; beyond it only
-// when they are the player's own. The window and zrv-check say the same of each.
+// Links inside the catalogue: followed while they stay in it, whoever made them; one that leads
+// out is refused whoever made it, root and the player included, as a pack unpacked with tar
+// makes its links the player's own or (tar --owner=0) root's. The window and zrv-check say the
+// same of each.
 void TestSharedFolders::linksInTheCatalogue_data()
 {
     QTest::addColumn<QString>("linkAt"); // below the catalogue folder
@@ -316,10 +368,18 @@ void TestSharedFolders::linksInTheCatalogue_data()
     QTest::newRow("another user's link that goes out and comes back by ..")
         << "Sights/GM2.spt"
         << "relative:../../tool/Other/GM2.spt" << true << false;
-    QTest::newRow("the player's own Sights folder elsewhere") << "Sights"
-                                                              << "outside:Sights" << false << true;
-    QTest::newRow("the player's own sight file elsewhere") << "Sights/GM2.spt"
-                                                           << "outside:shadow.spt" << false << true;
+    QTest::newRow("root's Sights folder linked out, as tar --owner=0 leaves it, root loading")
+        << "Sights"
+        << "outside:Sights" << false << false;
+    QTest::newRow("root's sight file linked out, as tar --owner=0 leaves it, root loading")
+        << "Sights/GM2.spt"
+        << "outside:shadow.spt" << false << false;
+    QTest::newRow("root's link from the top back into the catalogue")
+        << "Sights/GM2.spt"
+        << "inside:Other/GM2.spt" << false << true;
+    QTest::newRow("root's link by a path from the top out to a sight")
+        << "Sights/GM2.spt"
+        << "outside:Sights/../shadow.spt" << false << false;
 }
 
 void TestSharedFolders::linksInTheCatalogue()
@@ -478,7 +538,7 @@ void TestSharedFolders::newFileLockedFromItsFirstMoment()
         ++checked;
         return target.write(chunk.data(), chunk.size());
     };
-    InstallGunsight(sight, catalogue_->gunsightTarget(), probing);
+    InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget(), probing);
     QVERIFY(checked > 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
@@ -501,7 +561,7 @@ void TestSharedFolders::gunsightChangedMeanwhileIsPutBack()
     };
     QString reason;
     try {
-        InstallGunsight(sight, catalogue_->gunsightTarget(), swapping);
+        InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget(), swapping);
     } catch (const FileFailure& failure) {
         reason = failure.reason();
     }
@@ -527,7 +587,7 @@ void TestSharedFolders::refusedRenameGivesTheSystemsReason()
         if (!BecomeNobody())
             return QByteArray("cannot become nobody");
         try {
-            InstallGunsight(sight, catalogue_->gunsightTarget());
+            InstallGunsight(FileToRead::givenPath(sight), catalogue_->gunsightTarget());
             return QByteArray("installed");
         } catch (const FileFailure& failure) {
             return failure.reason().toUtf8();
@@ -539,6 +599,302 @@ void TestSharedFolders::refusedRenameGivesTheSystemsReason()
     QVERIFY2(!reason.contains(QStringLiteral("simulator")), qPrintable(reason));
     QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("the player's own gunsight"));
     QCOMPARE(catalogue_->simFolderEntries(), QStringList{"gunsight.spt"});
+}
+
+// The folders and links on the way of the player's own link at "gunsight.spt" count as much as
+// the link itself: each must be the player's or root's, or another user could lead root's write
+// anywhere ("mv real real.old; ln -s /root/private real").
+void TestSharedFolders::linksOnTheWayOfTheGunsight_data()
+{
+    QTest::addColumn<QString>("onTheWay"); // what "real" in the simulator's folder is
+    QTest::addColumn<bool>("installs");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("another user's folder link on the way")
+        << "another user's link to the private folder" << false << "a link of another user's";
+    QTest::newRow("another user's folder on the way")
+        << "another user's folder" << false << "another user could have put there";
+    QTest::newRow("root's own folder link on the way")
+        << "root's link to the private folder" << true << "";
+    QTest::newRow("root's own folder on the way") << "root's folder" << true << "";
+}
+
+void TestSharedFolders::linksOnTheWayOfTheGunsight()
+{
+    QFETCH(QString, onTheWay);
+    QFETCH(bool, installs);
+    QFETCH(QString, reason);
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may make a link that is nobody's"));
+    const QString privateFolder = outside("private");
+    QVERIFY(QDir().mkpath(privateFolder));
+    QVERIFY(::chmod(QFile::encodeName(privateFolder).constData(), 0700) == 0);
+    WriteFileOrFail(privateFolder + QStringLiteral("/gunsight.spt"), "root's private file");
+    const QString sim = catalogue_->simFolder();
+    const QString real = sim + QStringLiteral("/real");
+    QFile::remove(catalogue_->gunsightTarget());
+    QVERIFY(makeLink(QStringLiteral("real/gunsight.spt"), catalogue_->gunsightTarget(), 0));
+    const bool link = onTheWay.contains(QStringLiteral("link"));
+    if (link) {
+        QVERIFY(makeLink(privateFolder, real,
+                         onTheWay.startsWith(QStringLiteral("root")) ? 0 : Nobody));
+    } else {
+        QVERIFY(QDir().mkpath(real));
+        WriteFileOrFail(real + QStringLiteral("/gunsight.spt"), "root's private file");
+        if (!onTheWay.startsWith(QStringLiteral("root")))
+            QVERIFY(giveToNobody(real));
+    }
+    const QString reached = link ? privateFolder : real;
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+    if (installs) {
+        QCOMPARE(dialogs.fatalExits(), 0);
+        QCOMPARE(contentOf(reached + QStringLiteral("/gunsight.spt")),
+                 Sample::SightContent(QStringLiteral("GM2")));
+        return;
+    }
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.requests().first().text;
+    QVERIFY2(report.contains(reason), qPrintable(report));
+    QCOMPARE(contentOf(reached + QStringLiteral("/gunsight.spt")),
+             QByteArray("root's private file"));
+    QCOMPARE(QDir(reached).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"gunsight.spt"});
+}
+
+// Another user exchanges the player's own link at "gunsight.spt" with a link of theirs to a
+// file of root's, over and over, while root loads: the link's owner and its text are those of
+// one look, so root's file is never written, whatever instant a load hits.
+void TestSharedFolders::playersLinkSwappedForAnotherUsersLink()
+{
+    constexpr int Loads = 3000;
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may run as root against nobody"));
+    WriteFileOrFail(outside("mine.spt"), "the player's own gunsight");
+    WriteFileOrFail(outside("victim"), "root's private file");
+    QVERIFY(::chmod(QFile::encodeName(outside("victim")).constData(), 0600) == 0);
+    QFile::remove(catalogue_->gunsightTarget());
+    QVERIFY(makeLink(outside("mine.spt"), catalogue_->gunsightTarget(), 0));
+    const QString flip = catalogue_->simFolder() + QStringLiteral("/flip");
+    QVERIFY(makeLink(outside("victim"), flip, Nobody));
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    Swapper swapper(catalogue_->gunsightTarget(), flip);
+    QVERIFY(swapper.started());
+    for (int i = 0; i < Loads; ++i)
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QVERIFY2(swapper.stop(), "the other user's process did not run");
+
+    QCOMPARE(contentOf(outside("victim")), QByteArray("root's private file"));
+    QCOMPARE(QDir(elsewhere_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"mine.spt", "victim"}));
+    // Both kinds of instant were met: some loads found the player's link, some the other's.
+    QVERIFY(dialogs.fatalExits() > 0 && dialogs.fatalExits() < Loads);
+    QCOMPARE(contentOf(outside("mine.spt")), Sample::SightContent(QStringLiteral("GM2")));
+}
+
+// The catalogue folder and the simulator's folder are opened once, at start, by the path $PWD
+// names: a link on that path that another user points elsewhere afterwards leads no lookup and
+// no install into their folder.
+void TestSharedFolders::workingFolderRepointedAfterStart()
+{
+    const QString shared = outside("shared");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    const QString others = outside("others");
+    QVERIFY(QDir().mkpath(others + QStringLiteral("/tool/Sights")));
+    WriteFileOrFail(others + QStringLiteral("/gunsight.spt"), "another user's file");
+    const QString eaw = shared + QStringLiteral("/eaw");
+    QVERIFY(makeLink(catalogue_->simFolder(), eaw, 0));
+    pwd_ = qgetenv("PWD");
+    if (pwd_.isNull())
+        pwd_ = QByteArray("");
+    qputenv("PWD", QFile::encodeName(eaw + QStringLiteral("/tool")));
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    QCOMPARE(form->selection().folders.SimFolder, eaw + u'/');
+    // Pointed at the other user's folder once the window is up.
+    QVERIFY(QFile::remove(eaw));
+    QVERIFY(makeLink(others, eaw, Nobody));
+    loadGm2(form);
+
+    QCOMPARE(dialogs.fatalExits(), 0);
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), Sample::SightContent(QStringLiteral("GM2")));
+    QCOMPARE(contentOf(others + QStringLiteral("/gunsight.spt")),
+             QByteArray("another user's file"));
+    QCOMPARE(QDir(others).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"gunsight.spt", "tool"}));
+}
+
+// A file of several names in the catalogue: another user may give a root-only file a second
+// name in a folder they may write (where fs.protected_hardlinks is 0), so root reads none, and
+// a player none but their own.
+void TestSharedFolders::hardLinksInTheCatalogue_data()
+{
+    QTest::addColumn<bool>("byAnotherUser"); // made by nobody, with protected_hardlinks off
+
+    QTest::newRow("another user's hard link to a root-only file") << true;
+    QTest::newRow("a second name root gave its own sight file") << false;
+}
+
+void TestSharedFolders::hardLinksInTheCatalogue()
+{
+    QFETCH(bool, byAnotherUser);
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may act as two users"));
+    const QByteArray sight = Sample::SightContent(QStringLiteral("GM2"));
+    const QString secret = outside("shadow.spt");
+    WriteFileOrFail(secret, sight);
+    QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+    const QString sights = catalogue_->dataFolder() + QStringLiteral("/Sights");
+    QVERIFY(::chmod(QFile::encodeName(sights).constData(), 0777) == 0);
+    const QString gm2 = sights + QStringLiteral("/GM2.spt");
+    QVERIFY(QFile::remove(gm2));
+    if (byAnotherUser) {
+        if (!allowAnyHardLink())
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("fs.protected_hardlinks cannot be changed"));
+        const ChildOutcome outcome = RunInChild([&] {
+            if (!BecomeNobody())
+                return QByteArray("cannot become nobody");
+            return ::link(QFile::encodeName(secret).constData(),
+                          QFile::encodeName(gm2).constData()) == 0
+                       ? QByteArray("linked")
+                       : qt_error_string(errno).toUtf8();
+        });
+        QVERIFY2(outcome.ran, qPrintable(outcome.problem));
+        QCOMPARE(outcome.output, QByteArray("linked"));
+    } else {
+        QVERIFY(::link(QFile::encodeName(secret).constData(), QFile::encodeName(gm2).constData()) ==
+                0);
+    }
+
+    DialogRecorder dialogs;
+    auto* form = new Form1;
+    form->Form_Load();
+    loadGm2(form);
+    QCOMPARE(dialogs.fatalExits(), 1);
+    const QString report = dialogs.requests().first().text;
+    QVERIFY2(report.contains(QStringLiteral("hard links")), qPrintable(report));
+    QCOMPARE(contentOf(catalogue_->gunsightTarget()), QByteArray("the player's own gunsight"));
+    const CheckResult check = CheckCatalogue(catalogue_->dataFolder(), false);
+    QString errors;
+    for (const Finding& finding : check.findings.kept())
+        if (FormatFinding(finding).contains(QStringLiteral("error:")))
+            errors += FormatFinding(finding) + u'\n';
+    QVERIFY2(errors.contains(QStringLiteral("hard links")), qPrintable(errors));
+}
+
+// zrv-check judges the links and names of a catalogue for whoever runs it, here a player other
+// than root, by the same lookup as the window: a link out of the catalogue is an error even
+// when it is the player's own, and a file of several names is one unless it is theirs.
+void TestSharedFolders::checkedForAnotherPlayer_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("error");
+
+    QTest::newRow("the player's own link out of the catalogue") << "own link out" << true;
+    QTest::newRow("the player's own link inside the catalogue") << "own link inside" << false;
+    QTest::newRow("a second name of root's file") << "root's hard link" << true;
+    QTest::newRow("a second name of the player's own file") << "own hard link" << false;
+}
+
+void TestSharedFolders::checkedForAnotherPlayer()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, error);
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may act as two users"));
+    const QByteArray sight = Sample::SightContent(QStringLiteral("GM2"));
+    const QString sights = catalogue_->dataFolder() + QStringLiteral("/Sights");
+    const QString gm2 = sights + QStringLiteral("/GM2.spt");
+    QVERIFY(QFile::remove(gm2));
+    const QString elsewhere = outside("GM2.spt");
+    const QString inside = sights + QStringLiteral("/Other.spt");
+    WriteFileOrFail(elsewhere, sight);
+    WriteFileOrFail(inside, sight);
+    if (fixture == u"own link out")
+        QVERIFY(makeLink(elsewhere, gm2, Nobody));
+    else if (fixture == u"own link inside")
+        QVERIFY(makeLink(QStringLiteral("Other.spt"), gm2, Nobody));
+    else if (fixture == u"root's hard link")
+        QVERIFY(::link(QFile::encodeName(inside).constData(), QFile::encodeName(gm2).constData()) ==
+                0);
+    else if (fixture == u"own hard link")
+        QVERIFY(giveToNobody(inside) && ::link(QFile::encodeName(inside).constData(),
+                                               QFile::encodeName(gm2).constData()) == 0);
+    const QString data = catalogue_->dataFolder();
+    const ChildOutcome outcome = RunInChild([&] {
+        if (!BecomeNobody())
+            return QByteArray("cannot become nobody");
+        const CheckResult check = CheckCatalogue(data, false);
+        QByteArray errors;
+        for (const Finding& finding : check.findings.kept()) {
+            const QString line = FormatFinding(finding);
+            if (line.contains(QStringLiteral("error:")) && line.contains(QStringLiteral("GM2")))
+                errors += line.toUtf8() + '\n';
+        }
+        return errors;
+    });
+    QVERIFY2(outcome.ran, qPrintable(outcome.problem));
+    const QString errors = QString::fromUtf8(outcome.output);
+    if (!error) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        return;
+    }
+    QVERIFY2(errors.contains(QStringLiteral("GM2.spt")), qPrintable(errors));
+    QVERIFY2(errors.contains(fixture.contains(QStringLiteral("hard"))
+                                 ? QStringLiteral("hard links")
+                                 : QStringLiteral("leads out")),
+             qPrintable(errors));
+}
+
+// The gunsight file exchanged with a link to nothing, over and over, while a player other than
+// root loads: "write-protected" is said only of a file that is, told from the very entry looked
+// at, never from a second look by name that meets the link.
+void TestSharedFolders::writeProtectedOnlyWhenItIs()
+{
+    constexpr int Loads = 1000;
+    if (!needRoot())
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("only root may act as two users"));
+    const QString sight = catalogue_->dataFolder() + QStringLiteral("/Sights/GM2.spt");
+    const QString flip = catalogue_->simFolder() + QStringLiteral("/flip");
+    QVERIFY(giveToNobody(catalogue_->gunsightTarget()));
+    QVERIFY(makeLink(QStringLiteral("nowhere"), flip, Nobody));
+    const QString target = catalogue_->gunsightTarget();
+    const ChildOutcome outcome = RunInChild([&] {
+        if (!BecomeNobody())
+            return QByteArray("cannot become nobody");
+        Swapper swapper(target, flip);
+        int installed = 0, refused = 0, writeProtected = 0;
+        for (int i = 0; i < Loads; ++i) {
+            try {
+                InstallGunsight(FileToRead::givenPath(sight), target);
+                ++installed;
+            } catch (const FileFailure& failure) {
+                ++refused;
+                if (failure.reason().contains(QStringLiteral("write-protected")))
+                    ++writeProtected;
+            }
+        }
+        const bool swapped = swapper.stop();
+        return QByteArray::number(writeProtected) + ' ' + QByteArray::number(installed) + ' ' +
+               QByteArray::number(refused) + ' ' + QByteArray(swapped ? "swapped" : "not swapped");
+    });
+    QVERIFY2(outcome.ran, qPrintable(outcome.problem));
+    const QList<QByteArray> counts = outcome.output.split(' ');
+    QCOMPARE(counts.size(), 4);
+    QCOMPARE(counts.at(3), QByteArray("swapped"));
+    QCOMPARE(counts.at(0), QByteArray("0"));
+    // Both kinds of instant were met: some loads found the file, some the link.
+    QVERIFY2(counts.at(1).toInt() > 0 && counts.at(2).toInt() > 0, outcome.output.constData());
 }
 
 QTEST_MAIN(TestSharedFolders)

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "CountryFile.h"
 #include "FatalReport.h"
+#include "FaultSetup.h"
 #include "FileFailure.h"
 #include "FileLookup.h"
 #include "FolderLayout.h"
@@ -21,6 +22,8 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // A file that is there but cannot be opened is unreadable, for the system's reason, and never
@@ -28,21 +31,37 @@
 // which the window tells apart ("Country file not found!"). Real faults: no read permission,
 // a folder on the way that may not be searched (the file is then hidden, not missing), with
 // the finding and reading done as the user "nobody" when the test runs as root (root reads
-// any file), and a folder standing where the file should be.
+// any file), and a folder, a device node (a ptmx one among them) or a FIFO standing where the
+// file should be: what is no regular file is said to be what it is, never missing.
 class TestUnreadableFiles : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void reportedAsUnreadable_data();
     void reportedAsUnreadable();
     void checkerCallsItUnreadable();
     void checkerSaysWhyItCannotRead_data();
     void checkerSaysWhyItCannotRead();
+
+private:
+    // zrv-check, copied where the user nobody may run it: the build folder may lie in a folder
+    // that nobody may enter, such as a home folder of mode 0700.
+    QTemporaryDir programs_;
+    QString checker_;
 };
 
 namespace
 {
-enum class Fault { NoReadPermission, FolderInItsPlace, FolderNotSearchable, NoFile };
+enum class Fault {
+    NoReadPermission,
+    FolderInItsPlace,
+    FolderNotSearchable,
+    DeviceInItsPlace, // c 1 3, as a pack unpacked by root may hold
+    PtmxInItsPlace,   // c 5 2, whose open finds no "pts" beside it and says there is no file
+    FifoInItsPlace,
+    NoFile
+};
 
 // What zrv-check is run on, as a player or author other than root: a picture it may not read,
 // a catalogue folder behind one it may not search, and a picture it reads that is none.
@@ -54,25 +73,26 @@ std::optional<FileFailure> readAs(FileRole role, const QString& name, const QStr
                                   const QString& scratch)
 {
     try {
-        const FolderLayout folders = DeriveFolders(tool, u'/');
+        const FolderLayout folders = OpenFolders(tool);
         const bool inSights = name.startsWith(QStringLiteral("Sights/"));
-        const QString path =
-            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role).path
-                     : FindCatalogueFile(folders, name, role).path;
+        // Read through what the lookup found and looked at, as the window reads it.
+        const FoundFile found =
+            inSights ? FindSightFile(folders, name.mid(7).chopped(4), name.right(4), role)
+                     : FindCatalogueFile(folders, name, role);
         switch (role) {
         case FileRole::ListFile:
-            return ReadNameList(path).failure;
+            return ReadNameList(found).failure;
         case FileRole::CountryFile:
-            if (auto failure = ReadFighterList(path).failure)
+            if (auto failure = ReadFighterList(found).failure)
                 return failure;
-            FindSight(path, QStringLiteral("Spitfire"), QStringLiteral("1940"));
+            FindSight(found, QStringLiteral("Spitfire"), QStringLiteral("1940"));
             return std::nullopt;
         case FileRole::Placeholder:
         case FileRole::Preview:
-            ReadPreviewPicture(path, role);
+            ReadPreviewPicture(found, role);
             return std::nullopt;
         case FileRole::Sight:
-            InstallGunsight(path, scratch + QStringLiteral("/gunsight.spt"));
+            InstallGunsight(found, scratch + QStringLiteral("/gunsight.spt"));
             return std::nullopt;
         case FileRole::InstalledGunsight:
             break;
@@ -92,6 +112,14 @@ Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(CheckFault)
 Q_DECLARE_METATYPE(FileRole)
 
+void TestUnreadableFiles::initTestCase()
+{
+    QVERIFY(programs_.isValid());
+    checker_ = programs_.filePath(QStringLiteral("zrv-check"));
+    QVERIFY(QFile::copy(QStringLiteral(ZRV_CHECK), checker_));
+    QVERIFY(setMode(programs_.path(), 0755) && setMode(checker_, 0755));
+}
+
 void TestUnreadableFiles::reportedAsUnreadable_data()
 {
     QTest::addColumn<FileRole>("role");
@@ -109,6 +137,9 @@ void TestUnreadableFiles::reportedAsUnreadable_data()
         {Fault::NoReadPermission, "no read permission"},
         {Fault::FolderInItsPlace, "a folder in its place"},
         {Fault::FolderNotSearchable, "a folder on the way without search permission"},
+        {Fault::DeviceInItsPlace, "a device node in its place"},
+        {Fault::PtmxInItsPlace, "a ptmx node in its place"},
+        {Fault::FifoInItsPlace, "a FIFO in its place"},
         {Fault::NoFile, "no file, as a control"},
     };
     for (const auto& [role, name, what] : files)
@@ -143,6 +174,22 @@ void TestUnreadableFiles::reportedAsUnreadable()
         // Its name can be listed, but nothing in it can be looked at.
         WriteFileOrFail(path, "Spitfire,1940,GM2\r\n");
         QVERIFY(setMode(QFileInfo(path).absolutePath(), 0644));
+        break;
+    case Fault::DeviceInItsPlace:
+    case Fault::PtmxInItsPlace: {
+        if (::geteuid() != 0)
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("device nodes are made by root alone"));
+        struct statvfs mounted {
+        };
+        if (::statvfs(QFile::encodeName(tool).constData(), &mounted) != 0 ||
+            (mounted.f_flag & ST_NODEV))
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the scratch folder does not allow devices"));
+        const dev_t device = fault == Fault::DeviceInItsPlace ? makedev(1, 3) : makedev(5, 2);
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, device), 0);
+        break;
+    }
+    case Fault::FifoInItsPlace:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         break;
     case Fault::NoFile:
         break;
@@ -188,9 +235,21 @@ void TestUnreadableFiles::reportedAsUnreadable()
     QVERIFY2(!report.contains(QStringLiteral("does not exist")) &&
                  !report.contains(QStringLiteral("missing")),
              qPrintable(report));
-    const QString because = fault == Fault::FolderInItsPlace
-                                ? QStringLiteral("cannot be read (a folder stands in its place)")
-                                : QStringLiteral("cannot be read (Permission denied)");
+    QString because = QStringLiteral("cannot be read (Permission denied)");
+    switch (fault) {
+    case Fault::FolderInItsPlace:
+        because = QStringLiteral("cannot be read (a folder stands in its place)");
+        break;
+    case Fault::DeviceInItsPlace:
+    case Fault::PtmxInItsPlace:
+        because = QStringLiteral("cannot be read (it is a device, not a regular file)");
+        break;
+    case Fault::FifoInItsPlace:
+        because = QStringLiteral("cannot be read (it is a FIFO, not a regular file)");
+        break;
+    default:
+        break;
+    }
     QVERIFY2(reason.contains(because), qPrintable(reason));
 }
 
@@ -202,10 +261,7 @@ void TestUnreadableFiles::checkerCallsItUnreadable()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString tool = root.filePath(QStringLiteral("tool"));
-    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    WriteOneSightCatalogue(tool, QStringLiteral("GM2"), "SPT GM2");
     for (const QString& folder : {root.path(), tool})
         QVERIFY(setMode(folder, 0755));
     QVERIFY(setMode(tool + QStringLiteral("/Sights"), 0644));
@@ -285,10 +341,7 @@ void TestUnreadableFiles::checkerSaysWhyItCannotRead()
     const QString locked = root.filePath(QStringLiteral("locked"));
     const QString tool =
         (fault == CheckFault::FolderBehindLocked ? locked : root.path()) + QStringLiteral("/tool");
-    WriteFileOrFail(tool + QStringLiteral("/countries.txt"), "RAF\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/years.txt"), "1940\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/RAF.txt"), "Spitfire,1940,GM2\r\n");
-    WriteFileOrFail(tool + QStringLiteral("/Sights/GM2.spt"), "SPT GM2");
+    WriteOneSightCatalogue(tool, QStringLiteral("GM2"), "SPT GM2");
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::red);
     for (const char* name : {"/Nopic.bmp", "/Sights/GM2.bmp"})
@@ -316,11 +369,11 @@ void TestUnreadableFiles::checkerSaysWhyItCannotRead()
         if (asRoot && !BecomeNobody())
             ::_exit(125);
     });
-    check.start(QStringLiteral(ZRV_CHECK), {tool});
+    check.start(checker_, {tool});
     const bool finished = check.waitForFinished(30000);
     if (fault == CheckFault::FolderBehindLocked)
         QVERIFY(setMode(locked, 0755)); // so that it can be removed
-    QVERIFY(finished);
+    QVERIFY2(finished, qPrintable(check.errorString()));
     QVERIFY2(check.exitCode() != 125, "cannot become the user nobody");
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     const QString errors = QString::fromUtf8(check.readAllStandardError());

@@ -23,6 +23,15 @@ zrv_build() {
     zrv_configure "$@" && cmake --build "$1" --parallel "${ZRV_JOBS:-$(nproc)}"
 }
 
+# zrv_build_program DIR: configures DIR as zrv_configure does (with no CMake arguments, as
+# scripts/run builds) and builds the program with all that `cmake --install` copies: the
+# checker, the icon made from its source, the gzipped manual pages. The tests, benchmarks and
+# tools of the same folder wait for zrv_build.
+zrv_build_program() {
+    zrv_configure "$1" &&
+        cmake --build "$1" --parallel "${ZRV_JOBS:-$(nproc)}" --target zrv_install_files
+}
+
 # zrv_ctest DIR [CTEST ARGS...]: runs the tests of the build in DIR, each process bounded to
 # ZRV_TEST_MEMORY_MB (default 2048; the largest test needs about 150), so that a fault that
 # makes a test grow ends in its failure, not in a machine out of memory. A plain build is

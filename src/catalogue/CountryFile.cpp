@@ -51,3 +51,15 @@ std::optional<QString> FindSight(const FileToRead& file, const QString& fighter,
     }
     return std::nullopt;
 }
+
+bool CountryFileNotFound(const FileFailure& failure)
+{
+    switch (failure.code()) {
+    case FailureCode::FileNotFound:
+    case FailureCode::BadFileName:
+    case FailureCode::UntrustedLink:
+        return true;
+    default:
+        return false;
+    }
+}

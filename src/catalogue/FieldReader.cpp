@@ -26,6 +26,13 @@ qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 FieldReader::FieldReader(const FileToRead& file, FileRole role) : path_(file.path()), role_(role)
 {
     OpenForReading(file_, file, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    size_ = file_.size();
+    if (size_ > MaxFileSize)
+        throw FileFailure(FailureCode::FileTooLarge, role_, path_,
+                          QStringLiteral("the file holds %1 bytes, more than the %2 MiB that ZRV "
+                                         "reads of a catalogue's text file")
+                              .arg(size_)
+                              .arg(MaxFileSize >> 20));
     buffer_.resize(BufferSize);
     if (refill() && QByteArrayView(buffer_.constData(), end_).startsWith("\xEF\xBB\xBF")) {
         if (chooseEncoding())
@@ -42,14 +49,21 @@ bool FieldReader::refill()
 {
     if (eof_)
         return false;
-    const qint64 n = file_.read(buffer_.data(), buffer_.size());
-    if (n < 0)
-        failRead();
+    const qint64 n = readAtMost(buffer_.data(), buffer_.size());
     bufferStart_ += end_;
     pos_ = 0;
     end_ = n;
     eof_ = n == 0;
     return n > 0;
+}
+
+// Reads on from the file's position, to the size it had when it was looked at at most.
+qint64 FieldReader::readAtMost(char* data, qint64 size)
+{
+    const qint64 n = file_.read(data, qBound<qint64>(0, size_ - file_.pos(), size));
+    if (n < 0)
+        failRead();
+    return n;
 }
 
 // One pass over the whole file, the first time a field holds a byte outside ASCII: the
@@ -62,9 +76,7 @@ bool FieldReader::chooseEncoding()
         failRead();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QByteArray chunk(BufferSize, Qt::Uninitialized);
-    for (qint64 n; !utf8.hasError() && (n = file_.read(chunk.data(), chunk.size())) != 0;) {
-        if (n < 0)
-            failRead();
+    for (qint64 n; !utf8.hasError() && (n = readAtMost(chunk.data(), chunk.size())) != 0;) {
         const QString ignored = utf8.decode(QByteArrayView(chunk.constData(), n));
     }
     // A sequence cut short by the end of the file only shows as an error once more input comes.

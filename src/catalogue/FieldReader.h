@@ -30,6 +30,11 @@
 // only checked for UTF-8 once a field holds another byte. The file is read through a
 // fixed-size buffer, so memory depends on the longest field, never on the size of the file.
 //
+// A catalogue's text file is a few kilobytes; one larger than MaxFileSize (16 MiB) is refused
+// when it is opened (FileTooLarge), before any of it is read, since what its readers keep of it
+// (a list's entries, a checker's names) grows with it. The size is looked at on the file that
+// was opened, and no more than that size is read, however the file grows meanwhile.
+//
 // While it reads, the reader counts lines and notes a few things a catalogue checker reports
 // and the program ignores: where each field starts, which kinds of line end the file uses,
 // blank lines before a field, trailing spaces and text after a closing quote.
@@ -37,11 +42,13 @@ class FieldReader
 {
 public:
     static constexpr qsizetype BufferSize = ZRV_FIELD_READER_BUFFER_SIZE;
+    static constexpr qint64 MaxFileSize = 16 << 20;
     // A byte-order mark is looked for in the first buffer.
     static_assert(BufferSize >= 3, "the field reader's buffer holds a byte-order mark");
 
-    // Opens the file; throws FileFailure, with FileNotFound when the file does not exist. Every
-    // failure names the file's role. The file is released when the reader goes, on every path.
+    // Opens the file; throws FileFailure, with FileNotFound when the file does not exist and
+    // FileTooLarge when it is larger than MaxFileSize. Every failure names the file's role. The
+    // file is released when the reader goes, on every path.
     FieldReader(const FileToRead& file, FileRole role);
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
@@ -93,7 +100,8 @@ private:
         return EndOfInput;
     }
     bool refill();
-    bool chooseEncoding(); // true: UTF-8
+    qint64 readAtMost(char* data, qint64 size); // never past size_
+    bool chooseEncoding();                      // true: UTF-8
     void skipToField();
     void consumeLineEnd(int first);
     void countQuotedLineEnds(const char* begin, const char* end, qint64 start);
@@ -109,6 +117,7 @@ private:
     QString path_;
     FileRole role_;
     RegularFile file_;
+    qint64 size_ = 0; // as looked at when opened: what is read of the file
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;

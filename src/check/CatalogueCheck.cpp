@@ -2,9 +2,17 @@
 
 #include "CatalogueChecker.h"
 
+#include <QDir>
+
 CheckResult CheckCatalogue(const QString& folder, bool strict)
 {
-    return CatalogueChecker(folder, strict).run();
+    return CheckCatalogue(OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath())),
+                          strict);
+}
+
+CheckResult CheckCatalogue(FolderLayout folders, bool strict)
+{
+    return CatalogueChecker(std::move(folders), strict).run();
 }
 
 QString FormatSummary(const CheckResult& result)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderLayout.h"
+
 #include "FindingList.h"
 
 #include <QString>
@@ -19,8 +21,12 @@ struct CheckResult {
 
 // Checks the catalogue in a folder the way the window would read it, file by file: every
 // file through the same field reader, every name through the same file-name rules, so that
-// each error is something a player would meet as a message or a fatal report.
+// each error is something a player would meet as a message or a fatal report. The folder is
+// taken as it is found: zrv-check tells a folder that is not there, or cannot be read, before
+// it checks; here one that is not there holds no countries.txt.
 CheckResult CheckCatalogue(const QString& folder, bool strict = false);
+// The same for a catalogue folder already opened (OpenFolders), as zrv-check opens it once.
+CheckResult CheckCatalogue(FolderLayout folders, bool strict = false);
 
 // The summary line: what was checked and what was found.
 QString FormatSummary(const CheckResult& result);

@@ -27,15 +27,13 @@ inline QString Plural(qint64 n, const char* one, const char* many)
 // name is a link to nothing; "" for a file that is simply not there.
 inline QString BeyondMissing(const FileFailure& failure)
 {
-    return failure.reason() == u"the file does not exist"
-               ? QString()
-               : QStringLiteral(" (%1)").arg(failure.reason());
+    return failure.isBehindLink() ? QStringLiteral(" (%1)").arg(failure.reason()) : QString();
 }
 
 class CatalogueChecker
 {
 public:
-    CatalogueChecker(const QString& folder, bool strict);
+    CatalogueChecker(FolderLayout folders, bool strict);
     CheckResult run();
 
 private:
@@ -66,8 +64,16 @@ private:
         FieldReader::Place at, sightAt;
     };
 
+    // A list file's entries, each name once, where it first stands: an entry repeated
+    // costs a count, not a copy.
+    struct ListEntries {
+        QList<Entry> firstOfEach;
+        QSet<QString> names;
+        qint64 count = 0; // every entry, repeated ones too
+    };
+
     // Which records a player can reach (ReachableRecords.cpp).
-    std::optional<QList<Entry>> readList(const QString& fileName);
+    std::optional<ListEntries> readList(const QString& fileName);
     // A list file missing or damaged: ZRV ends at start, and reads no other file.
     void startFails(const QString& listFile);
     void checkCountry(const Entry& country);
@@ -113,11 +119,12 @@ private:
 
     FolderLayout layout_;
     FolderListings listings_; // every lookup's, so that each folder is listed once a run
-    bool folderFound_;
+    bool folderFound_;        // the catalogue folder opened
     CheckResult result_;
     QString startFailsAt_; // the first list file that ends ZRV at start, or ""
     std::optional<QSet<QString>> years_;
-    QSet<QString> countryFiles_;      // the file names of the countries listed
+    QSet<QString> countryFiles_;      // the file names of the countries listed, but for those
+                                      // not there
     QHash<QString, bool> sightNames_; // every sight named, leading spaces dropped: checked?
     QString sightWithoutPreview_;     // the first sight named whose preview cannot be shown
     QHash<QString, FighterSeen> fighters_;

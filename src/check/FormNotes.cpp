@@ -3,6 +3,7 @@
 #include "CatalogueChecker.h"
 
 #include "Windows1252.h"
+#include "WindowsFileNames.h"
 
 namespace
 {
@@ -13,11 +14,12 @@ QString nameProblem(const QString& name)
     // "\" and "/" separate folders alike on every system, and a name that leads out of its
     // folder is refused where its file is looked for.
     for (const QChar c : name) {
-        if (QStringView(u"<>:\"|?*").contains(c))
-            return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
+        if (WindowsFileNamesMayHold(c))
+            continue;
         if (c.unicode() < 0x20)
             return QStringLiteral("holds a control character, which Windows does not allow in "
                                   "file names");
+        return QStringLiteral("holds '%1', which Windows does not allow in file names").arg(c);
     }
     return {};
 }
@@ -38,9 +40,9 @@ QString deviceOf(QStringView part)
         name += c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
     if (name == u"CON" || name == u"PRN" || name == u"AUX" || name == u"NUL")
         return name;
-    // COM1-COM9 and LPT1-LPT9, and the superscript digits, which Windows counts as digits there.
+    // COM0-COM9 and LPT0-LPT9, and the superscript digits, which Windows counts as digits there.
     const bool numbered = name.size() == 4 && (name.startsWith(u"COM") || name.startsWith(u"LPT"));
-    if (numbered && ((name.at(3) >= u'1' && name.at(3) <= u'9') ||
+    if (numbered && ((name.at(3) >= u'0' && name.at(3) <= u'9') ||
                      QStringView(u"\u00B9\u00B2\u00B3").contains(name.at(3))))
         return name;
     return {};

@@ -2,6 +2,7 @@
 // files nothing uses, and the files found only by ignoring letter case.
 #include "CatalogueChecker.h"
 
+#include "EmptySight.h"
 #include "PictureCheck.h"
 #include "PreviewPicture.h"
 
@@ -87,8 +88,10 @@ void CatalogueChecker::nameSight(const QString& sight)
 void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
                                   FieldReader::Place at)
 {
-    const QString sightFile = QStringLiteral("Sights/") + name + QStringLiteral(".spt");
-    const QString preview = QStringLiteral("Sights/") + name + QStringLiteral(".bmp");
+    const QString sightFile =
+        CatalogueName::SightsFolder + u'/' + name + CatalogueName::SightExtension;
+    const QString preview =
+        CatalogueName::SightsFolder + u'/' + name + CatalogueName::PictureExtension;
     checkName(name, QStringLiteral("sight"), fileName, at);
     checkDeviceName(name, QStringLiteral("sight"), {sightFile, preview}, fileName, at);
 
@@ -99,14 +102,16 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
             FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight, &listings_);
         QFile file;
         OpenForReading(file, found, FileRole::Sight);
-        if (file.size() == 0)
+        try {
+            RefuseAnEmptySight(file, found.path);
+        } catch (const FileFailure& empty) {
             add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
                 // The window's own reason, as for every file it refuses.
-                return QStringLiteral("sight %1 has no file %2 that can be installed: the sight "
-                                      "file is empty")
-                           .arg(Quoted(name), Quoted(sightFile)) +
+                return QStringLiteral("sight %1 has no file %2 that can be installed: %3")
+                           .arg(Quoted(name), Quoted(sightFile), empty.reason()) +
                        fatal;
             });
+        }
         noteLetterCase(found, sightFile, FindingList::Kind::LetterCaseSightFile, fileName, at);
     } catch (const FileFailure& failure) {
         add(FindingList::Kind::SightFileMissing, Severity::Error, fileName, at, [&] {
@@ -156,7 +161,7 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
 
 void CatalogueChecker::checkPlaceholder()
 {
-    const QString fileName = QStringLiteral("Nopic.bmp");
+    const QString& fileName = CatalogueName::Placeholder;
     std::optional<FileFailure> failure;
     try {
         const FoundFile found =
@@ -191,12 +196,12 @@ void CatalogueChecker::noteUnusedFiles()
 {
     // The release's own files, which its read-me has unzipped beside the lists.
     QSet<QString> taken = {QStringLiteral("README.txt"), QStringLiteral("LICENSE.txt")};
-    for (const QString& list : {QStringLiteral("countries.txt"), QStringLiteral("years.txt")})
+    for (const QString& list : {CatalogueName::CountriesList, CatalogueName::YearsList})
         markTaken(taken, listings_, layout_.DataFolder, list);
     for (const QString& file : std::as_const(countryFiles_))
         markTaken(taken, listings_, layout_.DataFolder, file);
     for (const QString& name : untakenFiles(listings_, layout_.DataFolder, layout_.separator,
-                                            {QStringLiteral(".txt")}, taken))
+                                            {CatalogueName::CountryExtension}, taken))
         add(FindingList::Kind::UnusedCountryFile, Severity::Note, name, [&] {
             return QStringLiteral("countries.txt names no country %1: ZRV never reads this file")
                 .arg(Quoted(name.chopped(4)));
@@ -214,11 +219,12 @@ void CatalogueChecker::noteUnusedFiles()
     const QString folder = layout_.DataFolder + layout_.separator + sights;
     QSet<QString> takenSights;
     for (auto named = sightNames_.cbegin(); named != sightNames_.cend(); ++named)
-        for (const QString& extension : {QStringLiteral(".spt"), QStringLiteral(".bmp")})
+        for (const QString& extension :
+             {CatalogueName::SightExtension, CatalogueName::PictureExtension})
             markTaken(takenSights, listings_, folder, named.key() + extension);
-    for (const QString& name :
-         untakenFiles(listings_, folder, layout_.separator,
-                      {QStringLiteral(".spt"), QStringLiteral(".bmp")}, takenSights))
+    for (const QString& name : untakenFiles(
+             listings_, folder, layout_.separator,
+             {CatalogueName::SightExtension, CatalogueName::PictureExtension}, takenSights))
         add(FindingList::Kind::UnusedSightFile, Severity::Note, sights + u'/' + name, [&] {
             return QStringLiteral("no record names the sight %1: ZRV never uses this file")
                 .arg(Quoted(name.chopped(4)));

@@ -12,11 +12,3 @@ std::optional<FileFailure> PictureFailure(const FileToRead& file)
         return failure;
     }
 }
-
-PictureState CheckPicture(const FileToRead& file)
-{
-    const std::optional<FileFailure> failure = PictureFailure(file);
-    if (!failure)
-        return PictureState::Readable;
-    return failure->isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
-}

@@ -2,25 +2,20 @@
 // window's order, the fighters each list shows, and the records no list shows.
 #include "CatalogueChecker.h"
 
+#include "CountryFile.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 namespace
 {
-
-// Whether choosing a country whose file failed so says "Country file not found!".
-bool missingOrRefused(const FileFailure& failure)
-{
-    return failure.isFileNotFound() || failure.code() == FailureCode::BadFileName;
-}
 
 const qint64 FewYears = 32;
 
 } // namespace
 
-CatalogueChecker::CatalogueChecker(const QString& folder, bool strict)
-    : layout_(DeriveFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()))),
-      folderFound_(QFileInfo(folder).isDir()), result_{FindingList(strict), {}}
+CatalogueChecker::CatalogueChecker(FolderLayout folders, bool strict)
+    : layout_(std::move(folders)),
+      folderFound_(layout_.data != nullptr), result_{FindingList(strict), {}}
 {
 }
 
@@ -55,12 +50,9 @@ CheckResult CatalogueChecker::run()
     if (!folderFound_)
         return std::move(result_);
     // In the window's order: the lists at start, then each country as it is chosen.
-    const auto countries = readList(QStringLiteral("countries.txt"));
-    if (const auto years = readList(QStringLiteral("years.txt"))) {
-        years_.emplace();
-        for (const Entry& year : *years)
-            years_->insert(year.name);
-    }
+    const auto countries = readList(CatalogueName::CountriesList);
+    if (auto years = readList(CatalogueName::YearsList))
+        years_ = std::move(years->names);
     // Every other file is read only after a start that never comes.
     if (!startFailsAt_.isEmpty()) {
         add(FindingList::Kind::StartFails, Severity::Note, startFailsAt_, [] {
@@ -70,14 +62,9 @@ CheckResult CatalogueChecker::run()
         });
         return std::move(result_);
     }
-    QSet<QString> checked;
-    for (const Entry& country : *countries) {
-        ++result_.counts.countries;
-        if (!checked.contains(country.name)) {
-            checked.insert(country.name);
-            checkCountry(country);
-        }
-    }
+    result_.counts.countries = countries->count;
+    for (const Entry& country : std::as_const(countries->firstOfEach))
+        checkCountry(country);
     settleUnlistedRecords(); // no list showed an empty fighter
     checkPlaceholder();
     noteUnusedFiles();
@@ -87,7 +74,7 @@ CheckResult CatalogueChecker::run()
 
 // A list file read as the window reads it; nullopt when it could not be opened. The entries
 // before a failure count: the window has listed them when it ends.
-std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const QString& fileName)
+std::optional<CatalogueChecker::ListEntries> CatalogueChecker::readList(const QString& fileName)
 {
     const QString fatal = QStringLiteral("ZRV ends at start with \"ZRV has to close\"");
     std::optional<FieldReader> reader;
@@ -106,12 +93,16 @@ std::optional<QList<CatalogueChecker::Entry>> CatalogueChecker::readList(const Q
         });
         return std::nullopt;
     }
-    QList<Entry> entries;
+    ListEntries entries;
     try {
         while (!reader->AtEnd()) {
             QString name = reader->ReadField();
             observeField(*reader, name, fileName);
-            entries.append({std::move(name), reader->fieldPlace()});
+            ++entries.count;
+            if (entries.names.contains(name))
+                continue;
+            entries.names.insert(name);
+            entries.firstOfEach.append({std::move(name), reader->fieldPlace()});
         }
     } catch (const FileFailure& failure) {
         startFails(fileName);
@@ -133,9 +124,8 @@ void CatalogueChecker::startFails(const QString& listFile)
 
 void CatalogueChecker::checkCountry(const Entry& country)
 {
-    const QString countriesFile = QStringLiteral("countries.txt");
-    const QString fileName = country.name + QStringLiteral(".txt");
-    countryFiles_.insert(fileName);
+    const QString& countriesFile = CatalogueName::CountriesList;
+    const QString fileName = country.name + CatalogueName::CountryExtension;
     checkName(country.name, QStringLiteral("country"), countriesFile, country.place);
     checkDeviceName(country.name, QStringLiteral("country"), {fileName}, countriesFile,
                     country.place);
@@ -147,11 +137,17 @@ void CatalogueChecker::checkCountry(const Entry& country)
             FindCatalogueFile(layout_, fileName, FileRole::CountryFile, &listings_);
         reader.emplace(found, FileRole::CountryFile);
         foundName = found.parts.join(u'/');
+        countryFiles_.insert(fileName);
         countryFiles_.insert(foundName); // a file reached through ".." is in use too
         noteLetterCase(found, fileName, FindingList::Kind::LetterCaseCountryFile, countriesFile,
                        country.place);
     } catch (const FileFailure& failure) {
-        if (missingOrRefused(failure))
+        // A file that is not there takes no entry of the folder, so thousands of countries
+        // without one keep no name here; any other failure comes from the country's own
+        // entries (several in other letter cases, another user's link, a file past the cap).
+        if (!failure.isFileNotFound())
+            countryFiles_.insert(fileName);
+        if (CountryFileNotFound(failure))
             add(FindingList::Kind::CountryFileMissing, Severity::Error, countriesFile,
                 country.place, [&] {
                     return QStringLiteral(

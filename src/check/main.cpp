@@ -1,16 +1,21 @@
 // zrv-check [--strict] [FOLDER]: checks a gunsight catalogue the way ZRV will read it and
 // prints what it finds, one line each, then a summary.
-// Exit status: 0 no error, 1 an error, 2 nothing could be checked or the findings not printed.
+// Exit status: 0 no error, 1 an error, 2 nothing could be checked (the memory ran out, too) or
+// the findings not printed.
 #include "CatalogueCheck.h"
+#include "ClosedPipe.h"
 #include "ConsoleOutput.h"
 #include "FileFailure.h"
 #include "FileSizeLimit.h"
 #include "FolderLayout.h"
 #include "OpenFolder.h"
+#include "OutOfMemory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+
+#include <new>
 
 namespace
 {
@@ -20,8 +25,11 @@ constexpr int NothingChecked = 2;
 
 int main(int argc, char* argv[])
 {
+    EndWithAWordWhenMemoryRunsOut(NothingChecked);
     // Findings that pass a file size limit fail to print, and say so, like any failed write.
     LetWritesPastTheFileSizeLimitFail();
+    // And so do findings written to a pipe that its reader has closed.
+    LetWritesToAClosedPipeFail();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zrv-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZRV_VERSION));
@@ -78,21 +86,28 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? WorkingFolder() : folders.first();
+    // Opened once: what is checked is the folder that was looked at.
+    FolderLayout opened = OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()));
     // A folder behind one that may not be searched is not missing: it cannot be read.
-    FolderEntry entry;
-    const OpenFolder opened = OpenFolder::atPath(folder, entry);
-    if (entry.kind == FolderEntry::Refused) {
-        err(QStringLiteral("the folder %1 cannot be read (%2)").arg(Quoted(folder), entry.reason));
+    if (opened.dataEntry.kind == FolderEntry::Refused) {
+        err(QStringLiteral("the folder %1 cannot be read (%2)")
+                .arg(Quoted(folder), opened.dataEntry.reason));
         return NothingChecked;
     }
-    if (!opened.isOpen()) {
+    if (!opened.data) {
         err(QStringLiteral("no such folder: ") + EscapedName(folder));
         return NothingChecked;
     }
 
-    const CheckResult result = CheckCatalogue(folder, parser.isSet(strict));
-    for (const Finding& finding : result.findings.kept())
-        out(FormatFinding(finding) + u'\n');
-    out(FormatSummary(result) + u'\n');
-    return done(ExitStatus(result));
+    // A catalogue that needs more memory than there is is not checked, and says so: its
+    // findings, some of them printed or none, are not the catalogue's.
+    try {
+        const CheckResult result = CheckCatalogue(std::move(opened), parser.isSet(strict));
+        for (const Finding& finding : result.findings.kept())
+            out(FormatFinding(finding) + u'\n');
+        out(FormatSummary(result) + u'\n');
+        return done(ExitStatus(result));
+    } catch (const std::bad_alloc&) {
+        EndForWantOfMemory();
+    }
 }

@@ -8,6 +8,20 @@ FileFailure::FileFailure(FailureCode code, FileRole role, QString path, QString 
 {
 }
 
+FileFailure FileFailure::missing(FileRole role, QString path)
+{
+    return {FailureCode::FileNotFound, role, std::move(path),
+            QStringLiteral("the file does not exist")};
+}
+
+FileFailure FileFailure::missingBehindLink(FileRole role, QString path, const QString& link)
+{
+    FileFailure failure(FailureCode::FileNotFound, role, std::move(path),
+                        QStringLiteral("%1 is a link to nothing").arg(Quoted(link)));
+    failure.behindLink_ = true;
+    return failure;
+}
+
 namespace
 {
 
@@ -21,7 +35,11 @@ QString escapeOf(QChar c)
         return QStringLiteral("\\n");
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
         return QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
-    if (u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+    // The line and paragraph separators, the marks, embeddings, overrides and isolates that
+    // reorder the text around them, and the invisible characters that make two names that look
+    // alike differ: zero width space and joiners, and the byte-order mark.
+    if (u == 0x2028 || u == 0x2029 || (u >= 0x200B && u <= 0x200F) ||
+        (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x061C || u == 0xFEFF)
         return QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, u'0');
     return {};
 }

@@ -11,8 +11,10 @@ QString Quoted(const QString& text);
 // A name as a report shows it: as written, but for the characters that a terminal or an editor
 // acts on instead of showing, each written as an escape. A line end is "\r" or "\n"; the other
 // controls (C0, DEL and C1) are "\x" and two hex digits ("\x1B" for ESC); the line and paragraph
-// separators and the bidirectional embeddings, overrides and isolates, which reorder the text
-// around them, are "\u" and four ("\u202E"). A backslash that would read as the start of an
+// separators, the bidirectional marks, embeddings, overrides and isolates, which reorder the
+// text around them (U+200E, U+200F, U+061C, U+202A-U+202E, U+2066-U+2069), and the invisible
+// format characters, which make names that look alike differ (U+200B-U+200D, U+FEFF), are "\u"
+// and four ("\u202E"). A backslash that would read as the start of an
 // escape ("\x1B" written out) is itself written "\x5C", so that a shown name reads back one way.
 QString EscapedName(const QString& text);
 
@@ -23,11 +25,19 @@ QString EscapedControls(const QString& text);
 // looked up by people who know the originals. Each kind of failure has a code of its own, so
 // that the advice a report gives can follow from the code and the file's role alone.
 enum class FailureCode : int {
+    // A file that would grow past the size this process may write (a file size limit, ulimit -f):
+    // Visual Basic's "Overflow".
+    Overflow = 6,
+    // A catalogue's text file larger than ZRV reads: BASIC's "Out of memory", which reading it
+    // whole would come to.
+    FileTooLarge = 7,
     BadFileName = 52, // a name to mend: absolute, leading out with "..", or holding a character
                       // no file name can hold
     FileNotFound = 53,
     DeviceIOError = 57,
+    DiskFull = 61, // no room left on the disk, or in the user's quota there
     InputPastEndOfFile = 62,
+    DeviceUnavailable = 68, // a filesystem mounted read-only: nothing on it can be written
     PermissionDenied = 70,
     PathFileAccessError = 75,
     // A link (or a file of several names) that someone other than the player could have put
@@ -54,9 +64,15 @@ class FileFailure : public std::exception
 {
 public:
     FileFailure(FailureCode code, FileRole role, QString path, QString reason);
+    // The file is not there: the system says there is no such file or folder.
+    static FileFailure missing(FileRole role, QString path);
+    // Not there either, but the name leads to `link`, a link to nothing: a report says which
+    // link, where a missing file needs no more words.
+    static FileFailure missingBehindLink(FileRole role, QString path, const QString& link);
 
     FailureCode code() const { return code_; }
     bool isFileNotFound() const { return code_ == FailureCode::FileNotFound; }
+    bool isBehindLink() const { return behindLink_; }
     FileRole role() const { return role_; }
     const QString& path() const { return path_; }
     const QString& reason() const { return reason_; }
@@ -69,4 +85,5 @@ private:
     QString path_;
     QString reason_;
     QByteArray what_;
+    bool behindLink_ = false;
 };

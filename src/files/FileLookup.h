@@ -2,6 +2,7 @@
 
 #include "FileFailure.h"
 #include "FileNameCase.h"
+#include "NameResolver.h"
 #include "OpenFolder.h"
 
 #include <QFile>
@@ -27,10 +28,12 @@ class FoundFileMaker;
 //    "É", "ı" does not match "I" nor "ß" "SS"). Several such entries and none exact is a
 //    failure that names them all; an entry of the exact name that leads nowhere (a link to
 //    nothing) is missing, and never one of those entries;
-//  - the walk goes one entry at a time through the folder opened before it. A link is followed
-//    while it stays inside the catalogue folder, whoever made it; one that leads out of it is
-//    followed only when it belongs to the user running ZRV (so that a player's own linked
-//    "Sights" works), and any other is refused (BadFileName), as a name with ".." is;
+//  - the walk (Walk, in NameResolver.h) goes one entry at a time from the catalogue folder
+//    opened at start, each through the folder opened before it. A link is followed while it
+//    stays inside the catalogue folder, whoever made it; one that leads out of it is refused
+//    (UntrustedLink) whoever made it, root included, as a name with ".." is: unpacking a pack
+//    makes its links the player's own, and unzipping one on Windows makes none. A file of
+//    several names is read only when it is the player's own, and never as root;
 //  - a file is missing (FileNotFound) only when the system says there is no such file or
 //    folder; any other refusal is "cannot be read", for the system's reason;
 //  - the file is opened without waiting for a writer, and only then looked at, through what was
@@ -54,7 +57,8 @@ private:
     friend class FoundFileMaker;
 };
 
-// The catalogue's files, found from the folder layout; each throws FileFailure for `role`.
+// The catalogue's files, found from the folder layout's open catalogue folder; each throws
+// FileFailure for `role`, also when that folder could not be opened.
 // The Sights folder itself is found the same way as the files in it, and a sight's name stays
 // inside it. `listings`, kept for a run of many lookups, lists each folder once for all of them.
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
@@ -66,7 +70,18 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
 // cannot be told.
 QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings = nullptr);
 
-// Where the installed gunsight goes: the simulator's "gunsight.spt" under the name it already
-// has there ("GUNSIGHT.SPT" stays), or "gunsight.spt" when there is none. Throws FileFailure
-// when that cannot be told, or when several differ only in letter case.
+// Where the installed gunsight goes, looked at once, from the simulator's folder as opened at
+// start: "gunsight.spt" under the name it already has there ("GUNSIGHT.SPT" stays), or
+// "gunsight.spt" when there is none. A link there is followed, by the one walk, only where
+// nobody but the player or root could have put it and each link and folder on its way (see
+// WalkBounds::PlayersLinks); the place is then the folder and name it leads to. Throws
+// FileFailure when that cannot be told, when several differ only in letter case, or for a link
+// that is not followed or leads to nothing.
+WalkResult FindGunsightPlace(const FolderLayout& folders);
+// The same from the open folder `folder`, for the gunsight file shown as `shown`.
+WalkResult FindGunsightPlace(std::shared_ptr<const OpenFolder> folder, const QString& shown);
+// The gunsight file that `place` was found for, as a message names it: the simulator's folder
+// and the name there (a link by its own name, not by what it leads to).
+QString GunsightShown(const FolderLayout& folders, const WalkResult& place);
+// The same, found: the path the new gunsight is written under, for a message or a tool.
 QString FindGunsightTarget(const FolderLayout& folders);

@@ -1,7 +1,5 @@
 #include "FileOpening.h"
 
-#include <cerrno>
-
 void Refuse(FileRole role, const QString& shown, const QString& why)
 {
     const QString what = role == FileRole::InstalledGunsight
@@ -14,8 +12,7 @@ void RefuseEntry(const FolderEntry& entry, FileRole role, const QString& shown)
 {
     switch (entry.kind) {
     case FolderEntry::Missing:
-        throw FileFailure(FailureCode::FileNotFound, role, shown,
-                          QStringLiteral("the file does not exist"));
+        throw FileFailure::missing(role, shown);
     case FolderEntry::Refused:
         Refuse(role, shown, entry.reason);
     case FolderEntry::Folder:
@@ -34,18 +31,12 @@ void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODev
     std::shared_ptr<OpenedFile> opened = source.opened();
     if (!opened) {
         FolderEntry entry;
-        opened = OpenRegularFile(source.path(), entry);
+        opened = OpenGivenFile(source.path(), entry);
         if (!opened)
             RefuseEntry(entry, role, source.path());
     }
     // A descriptor of the file's own, so that every reader reads it from the start.
-    const int descriptor = opened->duplicate();
-    if (descriptor < 0)
-        Refuse(role, source.path(), qt_error_string(errno));
-    file.setFileName(source.path());
-    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
-        const QString reason = file.errorString();
-        OpenedFile closing(descriptor); // still this function's: closed as it goes
+    QString reason;
+    if (!opened->openInto(file, mode, reason))
         Refuse(role, source.path(), reason);
-    }
 }

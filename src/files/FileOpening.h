@@ -9,19 +9,23 @@
 
 #include <memory>
 
-// The file a reader opens: a file the lookup found, already open, or a path given to the
-// program (not named by a catalogue), opened when it is read.
+// The file a reader opens: a file the lookup found, already open, or, named so at the call, a
+// path given to the program or a test (not named by a catalogue), opened when it is read.
 class FileToRead
 {
 public:
-    FileToRead(const QString& path) : path_(path) {}
     FileToRead(const FoundFile& found) : path_(found.path), opened_(found.file) {}
+    // A path that is read without the lookup's rules on links, NULs and "..": only for a path
+    // that a user or a test gives, never for a name a catalogue gives, which FoundFile is for.
+    static FileToRead givenPath(const QString& path) { return FileToRead(path); }
 
     const QString& path() const { return path_; }
-    // The descriptor the lookup opened and looked at; null for a path.
+    // The descriptor the lookup opened and looked at; null for a given path.
     const std::shared_ptr<OpenedFile>& opened() const { return opened_; }
 
 private:
+    explicit FileToRead(const QString& path) : path_(path) {}
+
     QString path_;
     std::shared_ptr<OpenedFile> opened_;
 };
@@ -35,10 +39,10 @@ public:
     bool isSequential() const override { return false; }
 };
 
-// Opens `file` for reading from the start, on the descriptor the lookup opened, or on the path,
-// opened without waiting for a writer and kept only if what was opened is a regular file.
-// `file` keeps the path as its name, for messages. Throws FileFailure, FileNotFound only when
-// there is no such file.
+// Opens `file` for reading from the start, on the descriptor the lookup opened, or on the given
+// path, looked at first and opened only if it is a regular file (OpenGivenFile).
+// Opened on a descriptor, `file` has no name (Qt clears it): messages name `source.path()`.
+// Throws FileFailure, FileNotFound only when there is no such file.
 void OpenForReading(QFile& file, const FileToRead& source, FileRole role,
                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
 

@@ -33,7 +33,10 @@ private:
         QString reason;
         QHash<QString, QStringList> byKey; // by NameCaseKey
     };
-    // Keyed by the folder's path; listed through `opened` where it is given.
+    // Keyed by the folder's path, compared exactly: two folders whose paths differ only in
+    // letter case are two folders on POSIX ("Old" and "OLD"), each with its own names, and on
+    // Windows the one folder listed twice costs a listing and changes nothing. Listed through
+    // `opened` where it is given.
     Listing& listing(const QString& folder, const OpenFolder* opened);
     static const QStringList* sameIn(const Listing& listing, QStringView name, QString& reason);
 

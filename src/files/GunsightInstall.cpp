@@ -1,7 +1,11 @@
 #include "GunsightInstall.h"
 
+#include "EmptySight.h"
 #include "FileFailure.h"
+#include "FileLookup.h"
 #include "FileOpening.h"
+#include "FolderLayout.h"
+#include "NameResolver.h"
 #include "WrittenFile.h"
 
 #include <QDir>
@@ -14,13 +18,28 @@ namespace
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
-void openSource(QFile& file, const FileToRead& source)
+// Opens the sight file and returns its size, as its descriptor tells: the copy takes that many
+// bytes and no more, so that a file that keeps growing cannot fill the simulator's disk.
+qint64 openSource(QFile& file, const FileToRead& source)
 {
     // A regular file only: a FIFO or a device is refused.
     OpenForReading(file, source, FileRole::Sight);
-    if (file.size() == 0)
-        throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source.path(),
-                          QStringLiteral("the sight file is empty"));
+    RefuseAnEmptySight(file, source.path());
+    return file.size();
+}
+
+[[noreturn]] void sightChanged(const QString& source)
+{
+    throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, source,
+                      QStringLiteral("the sight file changed while it was copied"));
+}
+
+// Whether the sight file still ends where it ended when it was looked at: `in` stands at that
+// end, and neither a byte beyond it nor another size is there.
+bool endsWhereItEnded(QFile& in, qint64 size)
+{
+    char beyond;
+    return in.read(&beyond, 1) == 0 && in.size() == size;
 }
 
 [[noreturn]] void failToWrite(const QString& shown, FailureCode code, const QString& why)
@@ -33,60 +52,12 @@ QString writeProtected()
     return QStringLiteral("the simulator's folder or its gunsight file is write-protected");
 }
 
-// More links than this at the gunsight file is a loop.
-constexpr int MostLinks = 8;
-
-// Looks at what stands under the gunsight file's name, once, through the open folder, and
-// settles where the new file goes. A link is written through only when it is this user's own
-// and leads to a regular file, whose folder then takes the new file; any other is refused.
-TargetPlace lookAtTarget(const QString& target)
+// Settles where the new file goes from what the one walk found under the gunsight file's name,
+// looked at once: the folder it stands in (the simulator's, or the one a link that was
+// followed leads to) and the entry there, which only a regular file or nothing may be.
+TargetPlace placeOf(const WalkResult& found, const QString& target)
 {
-    TargetPlace place;
-    place.shown = target;
-    const qsizetype slash =
-        std::max(target.lastIndexOf(u'/'), target.lastIndexOf(QDir::separator()));
-    const QString folderPath = slash < 0 ? QStringLiteral(".") : target.left(slash + 1);
-    place.name = target.mid(slash + 1);
-    FolderEntry entry;
-    place.folder = OpenFolder::atPath(folderPath, entry);
-    if (!place.folder.isOpen())
-        failToWrite(target, FailureCode::PathFileAccessError,
-                    QStringLiteral("the simulator's folder cannot be opened (%1)")
-                        .arg(entry.kind == FolderEntry::Refused ? entry.reason
-                                                                : QStringLiteral("it is missing")));
-    place.leftoversHere = true;
-    entry = place.folder.look(place.name);
-    for (int links = 0; entry.kind == FolderEntry::Link; ++links) {
-        const QString text = entry.linkTarget;
-        if (!entry.ownLink)
-            failToWrite(target, FailureCode::PermissionDenied,
-                        QStringLiteral("%1 is a link of another user's, to %2; ZRV writes "
-                                       "through no link but its own user's")
-                            .arg(Quoted(place.name), Quoted(text)));
-        if (links == MostLinks)
-            failToWrite(target, FailureCode::PathFileAccessError,
-                        QStringLiteral("it leads through too many links"));
-        // The folder the link leads to is the player's own choice: its path is followed.
-        const qsizetype cut = text.lastIndexOf(u'/');
-        const QString where = cut < 0 ? QString() : text.left(cut + 1);
-        const QString name = text.mid(cut + 1);
-        if (!where.isEmpty()) {
-            // From the folder the link stands in, as opened, not from its path again.
-            OpenFolder next = place.folder.followed(where, entry);
-            if (!next.isOpen())
-                failToWrite(target, FailureCode::PathFileAccessError,
-                            QStringLiteral("it is a link to %1, whose folder cannot be opened")
-                                .arg(Quoted(text)));
-            place.folder = std::move(next);
-        }
-        place.name = name;
-        place.leftoversHere = false;
-        entry = place.folder.look(place.name);
-        if (entry.kind == FolderEntry::Missing)
-            failToWrite(
-                target, FailureCode::PathFileAccessError,
-                QStringLiteral("it is a link to %1, where there is no file").arg(Quoted(text)));
-    }
+    const FolderEntry& entry = found.entry;
     switch (entry.kind) {
     case FolderEntry::Missing:
     case FolderEntry::RegularFile:
@@ -101,21 +72,39 @@ TargetPlace lookAtTarget(const QString& target)
     case FolderEntry::Link:
         Refuse(FileRole::InstalledGunsight, target, entry.reason);
     }
-    place.existing = entry;
-    // A rename would replace even a write-protected gunsight file; respect the protection.
-    if (entry.kind == FolderEntry::RegularFile && !MayWrite(place.folder, place.name))
+    // A rename would replace even a write-protected gunsight file; respect the protection, as
+    // the file that was looked at shows it.
+    if (entry.kind == FolderEntry::RegularFile && !MayWriteEntry(entry))
         failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+    TargetPlace place;
+    place.shown = target;
+    place.folder = found.folder->again(found.folder->path());
+    if (!place.folder.isOpen())
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("the folder it lies in cannot be opened again"));
+    place.name = found.name;
+    place.existing = entry;
+    place.leftoversHere = !found.throughLink;
     return place;
 }
 
-// Ends the copy before anything replaces the target: the new file goes, the target stays.
-[[noreturn]] void abandon(QFile& out, const QString& name, const TargetPlace& place,
-                          FailureCode code, const QString& path, FileRole role, const QString& what,
-                          const QString& reason)
+// The gunsight file at the path `target`, its folder opened once by that path.
+TargetPlace lookAtTarget(const QString& target)
 {
-    const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
-    Discard(out, name, place);
-    throw FileFailure(code, role, path, because);
+    const qsizetype slash =
+        std::max(target.lastIndexOf(u'/'), target.lastIndexOf(QDir::separator()));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : target.left(slash + 1);
+    const QString name = target.mid(slash + 1);
+    FolderEntry entry;
+    auto folder = std::make_shared<OpenFolder>(OpenFolder::atPath(folderPath, entry));
+    if (!folder->isOpen())
+        failToWrite(target, FailureCode::PathFileAccessError,
+                    QStringLiteral("the simulator's folder cannot be opened (%1)")
+                        .arg(entry.kind == FolderEntry::Refused ? entry.reason
+                                                                : QStringLiteral("it is missing")));
+    const WalkResult found = Walk(folder, {name}, WalkBounds::PlayersLinks, WalkEnd::LookOnly,
+                                  FileRole::InstalledGunsight, target);
+    return placeOf(found, target);
 }
 
 qint64 writeChunk(QIODevice& target, QByteArrayView chunk)
@@ -124,36 +113,33 @@ qint64 writeChunk(QIODevice& target, QByteArrayView chunk)
 }
 
 // The reason a device gives for its last failure, or "" when it reported none (a short count).
-QString systemReason(const QFileDevice& device)
+QString deviceReason(const QFileDevice& device)
 {
     return device.error() == QFileDevice::NoError ? QString() : device.errorString();
 }
 
-void compareWithSource(QFile& out, const QString& name, const TargetPlace& place, QFile& in,
-                       const QString& source, const QString& target)
+void compareWithSource(WrittenFile& out, QFile& in, qint64 size)
 {
-    const QString differs = QStringLiteral("the new gunsight file, read back, differs from the "
-                                           "sight file");
+    const QString unreadable = QStringLiteral("the new gunsight file cannot be read back");
+    const QString sightUnreadable = QStringLiteral("the sight file cannot be read again");
     QFile written;
-    if (!OpenReadBack(written, out))
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be read back"), systemReason(written));
+    if (!out.openReadBack(written))
+        out.fail(FileRole::InstalledGunsight, unreadable, deviceReason(written));
     if (!in.seek(0))
-        abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                QStringLiteral("the sight file cannot be read again"), systemReason(in));
-    for (;;) {
-        const QByteArray want = in.read(ChunkSize);
+        out.fail(FileRole::Sight, sightUnreadable, deviceReason(in));
+    for (qint64 left = size;;) {
+        const QByteArray want = in.read(std::min(left, ChunkSize));
+        left -= want.size();
         if (in.error() != QFileDevice::NoError)
-            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                    QStringLiteral("the sight file cannot be read again"), in.errorString());
+            out.fail(FileRole::Sight, sightUnreadable, in.errorString());
         const QByteArray got = written.read(ChunkSize);
         if (written.error() != QFileDevice::NoError)
-            abandon(
-                out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be read back"), written.errorString());
+            out.fail(FileRole::InstalledGunsight, unreadable, written.errorString());
         if (want != got)
-            abandon(out, name, place, FailureCode::DeviceIOError, target,
-                    FileRole::InstalledGunsight, differs, {});
+            out.fail(FileRole::InstalledGunsight,
+                     QStringLiteral("the new gunsight file, read back, differs from the sight "
+                                    "file"),
+                     {});
         if (want.isEmpty())
             return;
     }
@@ -161,61 +147,97 @@ void compareWithSource(QFile& out, const QString& name, const TargetPlace& place
 
 } // namespace
 
-QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const ChunkWriter& write)
+namespace
+{
+
+QString install(const FileToRead& sight, const std::function<TargetPlace()>& lookAt,
+                const ChunkWriter& write)
 {
     const QString& source = sight.path();
     RegularFile in;
-    openSource(in, sight);
-    const QString& target = gunsight;
-    const TargetPlace place = lookAtTarget(gunsight);
+    const qint64 size = openSource(in, sight);
+    const TargetPlace place = lookAt();
+    const QString& target = place.shown;
+    // Where the filesystem shows Windows' attributes, the read-only one protects the file as on
+    // Windows.
+    if (WindowsReadOnly(place))
+        failToWrite(target, FailureCode::PermissionDenied, writeProtected());
     if (place.leftoversHere)
         RemoveLeftovers(place);
-    QFile out;
-    QString name;
+    // Gone with this function unless it took the target's place: whatever ends the copy, a
+    // failure or an exception, leaves no file behind.
+    WrittenFile out(place, source);
     // Unbuffered: each write reaches the system at once and fails with the system's reason.
-    if (const QString reason = CreateBeside(out, place, name); !reason.isEmpty()) {
+    if (const QString reason = out.create(); !reason.isEmpty()) {
+        const FailureCode kind = KindOfLastSystemError(FailureCode::PathFileAccessError);
         if (!MayWrite(place.folder, QStringLiteral(".")))
-            failToWrite(target, FailureCode::PermissionDenied, writeProtected());
+            failToWrite(target, FailureCode::PermissionDenied,
+                        QStringLiteral("%1 (%2)").arg(writeProtected(), reason));
         failToWrite(
-            target, FailureCode::PathFileAccessError,
+            target, kind,
             QStringLiteral("the new gunsight file cannot be written there (%1)").arg(reason));
     }
 
     const QString writing = QStringLiteral("writing the new gunsight file failed");
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), ChunkSize);
+    for (qint64 left = size; left > 0;) {
+        const qint64 n = in.read(chunk.data(), std::min(left, ChunkSize));
         if (n < 0)
-            abandon(out, name, place, FailureCode::DeviceIOError, source, FileRole::Sight,
-                    QStringLiteral("the sight file cannot be read"), in.errorString());
+            out.fail(FileRole::Sight, QStringLiteral("the sight file cannot be read"),
+                     in.errorString());
         if (n == 0)
-            break;
+            sightChanged(source);
+        left -= n;
         for (qint64 done = 0; done < n;) {
             const QByteArrayView rest(chunk.constData() + done, n - done);
-            const qint64 written = write ? write(out, rest) : writeChunk(out, rest);
+            ClearLastSystemError();
+            const qint64 written = write ? write(out.file(), rest) : writeChunk(out.file(), rest);
             if (written <= 0 || written > rest.size())
-                abandon(out, name, place, FailureCode::DeviceIOError, target,
-                        FileRole::InstalledGunsight, writing, systemReason(out));
+                out.fail(FileRole::InstalledGunsight, writing, deviceReason(out.file()),
+                         KindOfLastSystemError(FailureCode::DeviceIOError));
             done += written;
         }
     }
-    if (!out.flush())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                writing, out.errorString());
-    if (const QString reason = KeepOwnerAndMode(out, place); !reason.isEmpty())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be given the old one's owner and "
-                               "permissions"),
-                reason);
-    if (const QString reason = SyncToDisk(out); !reason.isEmpty())
-        abandon(out, name, place, FailureCode::DeviceIOError, target, FileRole::InstalledGunsight,
-                QStringLiteral("the new gunsight file cannot be saved to the disk"), reason);
-    DropCachedPages(out);
-    compareWithSource(out, name, place, in, source, target);
-    const Replacement replaced = ReplaceTarget(out, name, place);
+    if (!endsWhereItEnded(in, size))
+        sightChanged(source);
+    if (!out.file().flush())
+        out.fail(FileRole::InstalledGunsight, writing, out.file().errorString());
+    if (const QString reason = out.keepOwnerAndMode(); !reason.isEmpty())
+        out.fail(FileRole::InstalledGunsight,
+                 QStringLiteral("the new gunsight file cannot be given the old one's owner and "
+                                "permissions"),
+                 reason);
+    // A filesystem that allots room only as it writes may find none now.
+    if (const QString reason = out.syncToDisk(); !reason.isEmpty())
+        out.fail(FileRole::InstalledGunsight,
+                 QStringLiteral("the new gunsight file cannot be saved to the disk"), reason,
+                 KindOfLastSystemError(FailureCode::DeviceIOError));
+    out.dropCachedPages();
+    compareWithSource(out, in, size);
+    const Replacement replaced = out.replaceTarget();
     if (!replaced.failure.isEmpty())
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::InstalledGunsight, target,
                           QStringLiteral("the old gunsight file could not be replaced (%1)")
                               .arg(replaced.failure));
     return replaced.notSynced;
+}
+
+} // namespace
+
+QString InstallGunsight(const FileToRead& sight, const QString& gunsight, const ChunkWriter& write)
+{
+    return install(
+        sight, [&gunsight] { return lookAtTarget(gunsight); }, write);
+}
+
+QString InstallGunsight(const FileToRead& sight, const FolderLayout& folders,
+                        const ChunkWriter& write)
+{
+    return install(
+        sight,
+        [&folders] {
+            const WalkResult found = FindGunsightPlace(folders);
+            return placeOf(found, GunsightShown(folders, found));
+        },
+        write);
 }

@@ -56,3 +56,16 @@ QStringList LeftoversOfEndedProcesses(const OpenFolder& folder, const QString& t
     }
     return leftovers;
 }
+
+WrittenFile::~WrittenFile()
+{
+    if (!done_)
+        discard();
+}
+
+void WrittenFile::fail(FileRole role, const QString& what, const QString& reason,
+                       FailureCode code) const
+{
+    const QString because = reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
+    throw FileFailure(code, role, role == FileRole::Sight ? sight_ : place_.shown, because);
+}

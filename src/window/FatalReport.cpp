@@ -37,9 +37,13 @@ QString advice(const FileFailure& failure)
             return QStringLiteral("Put the sight file back into the \"Sights\" folder, or choose "
                                   "another sight.") +
                    again;
+        case FileRole::InstalledGunsight:
+            // Only a link of the player's own, at the gunsight file, leads to no file.
+            return QStringLiteral("Mend or delete the link \"gunsight.spt\" in the simulator's "
+                                  "folder: it leads to no file. The old gunsight is as it was.") +
+                   again;
         case FileRole::CountryFile:
         case FileRole::Preview:
-        case FileRole::InstalledGunsight:
             break;
         }
         return QStringLiteral("Put the missing file back into the catalogue folder.") + again;
@@ -49,6 +53,12 @@ QString advice(const FileFailure& failure)
                               "a leading \"\\\" or \"..\" that leads out.") +
                again;
     case FailureCode::UntrustedLink:
+        if (role == FileRole::InstalledGunsight)
+            return QStringLiteral("Delete the link \"gunsight.spt\" in the simulator's folder, "
+                                  "or ask the user it belongs to: ZRV writes through no link "
+                                  "that another user could have put there. Then the next "
+                                  "gunsight loaded takes its place.") +
+                   again;
         return QStringLiteral("Put the file itself in place of the link: ZRV follows no link "
                               "that another user could have put there, nor one that leads out "
                               "of the catalogue folder.") +
@@ -60,8 +70,28 @@ QString advice(const FileFailure& failure)
                again;
     case FailureCode::PermissionDenied:
         return QStringLiteral(
-                   "Start ZRV with the rights to write into the simulator's folder, or move the "
-                   "simulator out of a protected folder.") +
+                   "Make sure that you may write into the simulator's folder and its gunsight "
+                   "file: on Linux, make the folder yours (or your group's) rather than start "
+                   "ZRV as root; on Windows, move the simulator out of a protected folder, or "
+                   "start ZRV with the rights to write there. A gunsight file marked read-only "
+                   "must lose that mark first.") +
+               again;
+    case FailureCode::DiskFull:
+        if (role == FileRole::InstalledGunsight)
+            return QStringLiteral("Make room on the disk that holds the simulator; the old "
+                                  "gunsight file is as it was.") +
+                   again;
+        return QStringLiteral("Make room on the disk that holds the file.") + again;
+    case FailureCode::Overflow:
+        return QStringLiteral("ZRV may not write a file that large: start it where no lower "
+                              "file size limit holds (in a shell, \"ulimit -f\" shows it), or "
+                              "choose a smaller sight. The old gunsight file is as it was.") +
+               again;
+    case FailureCode::DeviceUnavailable:
+        return QStringLiteral("Mount the partition that holds the simulator for writing (a "
+                              "Windows partition that Windows left hibernated, or not fully shut "
+                              "down, is mounted read-only: shut Windows down fully first). The "
+                              "old gunsight file is as it was.") +
                again;
     case FailureCode::PathFileAccessError:
         if (role == FileRole::InstalledGunsight)
@@ -75,6 +105,10 @@ QString advice(const FileFailure& failure)
                                   "you may read, or choose another sight.") +
                    again;
         return QStringLiteral("Make sure the file is an ordinary file that you may read.") + again;
+    case FailureCode::FileTooLarge:
+        return QStringLiteral("Replace the file with the catalogue's own: a catalogue's text file "
+                              "holds a few kilobytes.") +
+               again;
     case FailureCode::InvalidPicture:
         return QStringLiteral("Replace the file with a Windows bitmap (\".bmp\") picture.") + again;
     case FailureCode::DeviceIOError:

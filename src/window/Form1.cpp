@@ -192,11 +192,13 @@ void Form1::Form_Load()
     runHandler([this] {
         show();
         Combo1->setFocus();
-        state_.folders = DeriveFolders(WorkingFolder());
+        // Opened once: every later lookup and the install go through these folders, whatever
+        // a link on the path to them is pointed at later.
+        state_.folders = StartFolders();
         const FolderLayout& folders = state_.folders;
-        appendEntries(Combo1, ReadNameList(FindCatalogueFile(
-                                  folders, QStringLiteral("countries.txt"), FileRole::ListFile)));
-        appendEntries(Combo3, ReadNameList(FindCatalogueFile(folders, QStringLiteral("years.txt"),
+        appendEntries(Combo1, ReadNameList(FindCatalogueFile(folders, CatalogueName::CountriesList,
+                                                             FileRole::ListFile)));
+        appendEntries(Combo3, ReadNameList(FindCatalogueFile(folders, CatalogueName::YearsList,
                                                              FileRole::ListFile)));
     });
 }
@@ -218,11 +220,9 @@ void Form1::Combo1_Click()
             Frame2->show();
             return;
         }
-        // A name that would lead out of the catalogue folder finds no file there.
-        const bool notFound =
-            list.failure->isFileNotFound() || list.failure->code() == FailureCode::BadFileName;
-        const QString message = notFound ? QStringLiteral("Country file not found!")
-                                         : QStringLiteral("Country file may be corrupted!");
+        const QString message = CountryFileNotFound(*list.failure)
+                                    ? QStringLiteral("Country file not found!")
+                                    : QStringLiteral("Country file may be corrupted!");
         if (ShowMessage(this, message) == QMessageBox::Ok) {
             Frame1->hide();
             Command3->setFocus();
@@ -232,7 +232,8 @@ void Form1::Combo1_Click()
 
 FoundFile Form1::countryFile() const
 {
-    return FindCatalogueFile(state_.folders, state_.CurrentCountry + QStringLiteral(".txt"),
+    return FindCatalogueFile(state_.folders,
+                             state_.CurrentCountry + CatalogueName::CountryExtension,
                              FileRole::CountryFile);
 }
 
@@ -266,14 +267,15 @@ void Form1::LoadPreview()
     Image1->show();
     QImage picture;
     try {
-        picture = ReadPreviewPicture(FindSightFile(state_.folders, state_.CurrentSight,
-                                                   QStringLiteral(".bmp"), FileRole::Preview),
-                                     FileRole::Preview);
+        picture =
+            ReadPreviewPicture(FindSightFile(state_.folders, state_.CurrentSight,
+                                             CatalogueName::PictureExtension, FileRole::Preview),
+                               FileRole::Preview);
     } catch (const FileFailure&) {
         // Missing or unreadable alike: the placeholder, never the picture of an earlier sight
         // while "Load Gunsight" would install this one. The placeholder itself is unguarded.
         picture = ReadPreviewPicture(
-            FindCatalogueFile(state_.folders, QStringLiteral("Nopic.bmp"), FileRole::Placeholder),
+            FindCatalogueFile(state_.folders, CatalogueName::Placeholder, FileRole::Placeholder),
             FileRole::Placeholder);
     }
     Image1->setPixmap(QPixmap::fromImage(picture));
@@ -287,8 +289,8 @@ void Form1::Command1_Click()
         // Both found as Windows finds them: the new gunsight takes the old one's name.
         const QString notOnDisk =
             InstallGunsight(FindSightFile(state_.folders, state_.CurrentSight,
-                                          QStringLiteral(".spt"), FileRole::Sight),
-                            FindGunsightTarget(state_.folders));
+                                          CatalogueName::SightExtension, FileRole::Sight),
+                            state_.folders);
         // The new gunsight is in place, but until its name is on the disk a power cut may
         // bring back the old one: the label says no more than holds.
         Label2->setText(state_.CurrentSight +

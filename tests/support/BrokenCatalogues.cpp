@@ -32,6 +32,12 @@ QByteArray sampleCountriesAnd(const QByteArray& country)
     return "RAF\r\nLuftwaffe\r\nMissing\r\nDamaged\r\n" + country + "\r\n";
 }
 
+// Blank lines, which the readers skip, to take a file past the size they read.
+QByteArray pastTheSizeRead()
+{
+    return QByteArray(16 << 20, '\n');
+}
+
 QByteArray everyByte()
 {
     QByteArray bytes;
@@ -75,6 +81,20 @@ QList<Catalogue> Catalogues()
          "GM2"},
         {"trailing blank lines", Files{{"RAF.txt", "Spitfire,1940,GM2\r\n\r\n\r\n"}}, spitfire1940,
          QStringList{}, "", "GM2"},
+        // A text file larger than any catalogue's is refused before it is read, whatever it holds.
+        {.name = "countries.txt past the size ZRV reads",
+         .files = Files{{"countries.txt", sampleCountriesAnd("RAF") + pastTheSizeRead()}},
+         .fatal = "countries.txt",
+         .problem = "more than the 16 MiB that ZRV reads of a catalogue's text file",
+         .checked = QStringList{"error countries.txt", "note countries.txt"}},
+        {.name = "years.txt past the size ZRV reads",
+         .files = Files{{"years.txt", "1939\r\n1940\r\n1941\r\n" + pastTheSizeRead()}},
+         .fatal = "years.txt",
+         .problem = "more than the 16 MiB that ZRV reads of a catalogue's text file"},
+        {.name = "a country file past the size ZRV reads",
+         .files = Files{{"RAF.txt", "Spitfire,1940,GM2\r\n" + pastTheSizeRead()}},
+         .road = QStringList{"RAF"},
+         .messages = QStringList{corrupted}},
         // The file it would reach is there, and the one it would reach were the ".." dropped,
         // so that only the refusal says "not found".
         {"country name leading out of the folder",
@@ -269,10 +289,10 @@ QList<Catalogue> Catalogues()
          .road = hurricane1939Road,
          .installed = "GM2",
          .preview = "GM2",
-         .checked = QStringList{"note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:3",
-                                "note RAF.txt:3", "note RAF.txt:4", "note Luftwaffe.txt:1",
-                                "note Luftwaffe.txt:1", "note Luftwaffe.txt:2",
-                                "note SIGHTS/gm2.bmp", "note SIGHTS/gm2.spt"}},
+         .checked =
+             QStringList{"note RAF.txt:1", "note RAF.txt:1", "note RAF.txt:3", "note RAF.txt:3",
+                         "note RAF.txt:4", "note Luftwaffe.txt:1", "note Luftwaffe.txt:1",
+                         "note Luftwaffe.txt:2", "note SIGHTS/gm2.bmp", "note SIGHTS/gm2.spt"}},
         {.name = "a subfolder beside one in another letter case",
          .files = Files{{"RAF.txt", hurricane1939("Sub\\gm2")},
                         {"Sights/Sub/GM2.spt", CopyOf("Sights/GM2.spt")},
@@ -290,9 +310,9 @@ QList<Catalogue> Catalogues()
                         {"Raf.txt", hurricane1939("GM2")}},
          .road = QStringList{"RAF"},
          .messages = QStringList{corrupted},
-         .checked =
-             QStringList{"error countries.txt:1", "note Sights/GM2.bmp", "note Sights/GM2.spt", "note Sights/MkII.bmp",
-                         "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
+         .checked = QStringList{"error countries.txt:1", "note Sights/GM2.bmp",
+                                "note Sights/GM2.spt", "note Sights/MkII.bmp",
+                                "note Sights/MkII.spt", "note Sights/NoPreview.spt"}},
         {.name = "two Sights folders differing only in letter case, neither exact",
          .files = Files{{"SIGHTS", MovedFrom("Sights")},
                         {"sights/GM2.spt", "another GM2"},
@@ -464,7 +484,8 @@ QList<Catalogue> Catalogues()
          .files = Files{{"Sights/GM2.spt", LinkTo("/dev/zero")}},
          .road = hurricane1939Road,
          .fatal = "GM2.spt",
-         .problem = "it is a device, not a regular file",
+         // Refused before the device is opened: the link leads out of the catalogue.
+         .problem = "leads out of the catalogue's folder",
          .checked = QStringList{"error RAF.txt:1"}},
         {.name = "a link to a sight file",
          .files = Files{{"Sights/GM2.spt", LinkTo("Revi.spt")}},

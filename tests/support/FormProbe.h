@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Form1.h"
+#include "TestCatalogue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,13 +35,20 @@ inline void Pick(const QWidget* form, const char* listName, const QString& entry
     emit list->activated(index);
 }
 
-// Picks a country, a fighter and a year as the popups do, then presses "Load Gunsight".
-inline void PickAndLoad(const QWidget* form, const QString& country, const QString& fighter,
-                        const QString& year)
+// Picks a country, a fighter and a year, one after the other, as the popups do.
+inline void PickSight(const QWidget* form, const QString& country, const QString& fighter,
+                      const QString& year)
 {
     Pick(form, "Combo1", country);
     Pick(form, "Combo2", fighter);
     Pick(form, "Combo3", year);
+}
+
+// Picks a country, a fighter and a year as the popups do, then presses "Load Gunsight".
+inline void PickAndLoad(const QWidget* form, const QString& country, const QString& fighter,
+                        const QString& year)
+{
+    PickSight(form, country, fighter, year);
     ControlOf<QPushButton>(form, "Command1")->click();
 }
 
@@ -56,12 +64,6 @@ inline QStringList EntriesOf(const QWidget* form, const char* listName)
     for (int i = 0; i < list->count(); ++i)
         entries.append(list->itemText(i));
     return entries;
-}
-
-inline QStringList Sorted(QStringList names)
-{
-    names.sort();
-    return names;
 }
 
 // The names of the window's controls that are on screen, sorted.

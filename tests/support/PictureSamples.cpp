@@ -1,7 +1,14 @@
 #include "PictureSamples.h"
 
+#include "CatalogueCheck.h"
+#include "FileFailure.h"
+#include "PreviewPicture.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace
@@ -142,4 +149,41 @@ QList<PictureSample> PictureSamples()
         {"empty file", QByteArray(""), Unreadable},
         {"no file", QByteArray(), Missing},
     };
+}
+
+PictureState WindowReading(const QString& path)
+{
+    try {
+        ReadPreviewPicture(FileToRead::givenPath(path), FileRole::Preview);
+        return PictureState::Readable;
+    } catch (const FileFailure& failure) {
+        return failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
+    }
+}
+
+PictureState CheckerVerdict(const QByteArray& content)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("Sights")))
+        qFatal("no scratch folder for a catalogue");
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    };
+    write(QStringLiteral("countries.txt"), "RAF\r\n");
+    write(QStringLiteral("years.txt"), "1940\r\n");
+    write(QStringLiteral("RAF.txt"), "Spitfire,1940,GM2\r\n");
+    write(QStringLiteral("Sights/GM2.spt"), "SPT");
+    write(QStringLiteral("Nopic.bmp"), SavedPicture("BMP"));
+    if (!content.isNull())
+        write(QStringLiteral("Sights/GM2.bmp"), content);
+    const CheckResult result = CheckCatalogue(folder.path());
+    for (const Finding& finding : result.findings.kept()) {
+        if (finding.text.startsWith(QStringLiteral("sight \"GM2\" has no preview ")))
+            return PictureState::Missing;
+        if (finding.text.startsWith(QStringLiteral("the preview \"Sights/GM2.bmp\" of sight ")))
+            return PictureState::Unreadable;
+    }
+    return PictureState::Readable;
 }

@@ -75,6 +75,23 @@ QStringList TestCatalogue::simFolderEntries() const
     return entries;
 }
 
+void WriteOneSightCatalogue(const QString& folder, const QString& sight,
+                            const QByteArray& sightBytes)
+{
+    WriteFileOrFail(folder + QStringLiteral("/countries.txt"), "RAF\r\n");
+    WriteFileOrFail(folder + QStringLiteral("/years.txt"), "1940\r\n");
+    WriteFileOrFail(folder + QStringLiteral("/RAF.txt"),
+                    "Spitfire,1940," + sight.toUtf8() + "\r\n");
+    WriteFileOrFail(folder + QStringLiteral("/Sights/") + sight + QStringLiteral(".spt"),
+                    sightBytes);
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 QByteArray Noise(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);

@@ -37,6 +37,22 @@ private:
 // the test check something else.
 void WriteFileOrFail(const QString& path, const QByteArray& content);
 
+// Writes the smallest whole catalogue into the folder: the one country "RAF", the one year
+// "1940" and its one record, the Spitfire of 1940 with the sight, whose Sights/<sight>.spt holds
+// the bytes given. No picture: each test adds those its fault needs.
+void WriteOneSightCatalogue(const QString& folder, const QString& sight,
+                            const QByteArray& sightBytes);
+
+// The names, sorted, for a comparison that the order of a listing does not sway.
+inline QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// A folder's entries, hidden ones and links too, in the order of their bytes.
+QStringList FolderEntries(const QString& folder);
+
 // Bytes of every value, the same for the same seed: a sight or gunsight no fault can pass off
 // as another.
 QByteArray Noise(qsizetype size, quint32 seed);

@@ -38,13 +38,12 @@ int main(int argc, char** argv)
     try {
         QString notOnDisk;
         if (load) {
-            const FolderLayout folders =
-                DeriveFolders(QDir::toNativeSeparators(QDir::currentPath()));
+            const FolderLayout folders = StartFolders();
             notOnDisk = InstallGunsight(
                 FindSightFile(folders, arguments.at(1), QStringLiteral(".spt"), FileRole::Sight),
-                FindGunsightTarget(folders));
+                folders);
         } else {
-            notOnDisk = InstallGunsight(arguments.at(0), arguments.at(1));
+            notOnDisk = InstallGunsight(FileToRead::givenPath(arguments.at(0)), arguments.at(1));
         }
         if (stop)
             std::raise(SIGSTOP);

@@ -1,9 +1,7 @@
-// The pictures a catalogue may hold, each named .bmp, judged by the checker and read by the
-// window's own reader in this build of Qt: both must say what the table says, as on Linux.
-#include "FileFailure.h"
-#include "PictureCheck.h"
+// The pictures a catalogue may hold, each named .bmp, read by the window's own reader in this
+// build of Qt and judged by the checker as a sight's preview: both must say what the table
+// says, as on Linux.
 #include "PictureSamples.h"
-#include "PreviewPicture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,16 +23,6 @@ const char* StateName(PictureState state)
         return "not shown";
     }
     return "?";
-}
-
-PictureState ReadAsTheWindowDoes(const QString& path)
-{
-    try {
-        ReadPreviewPicture(path, FileRole::Preview);
-        return PictureState::Readable;
-    } catch (const FileFailure& failure) {
-        return failure.isFileNotFound() ? PictureState::Missing : PictureState::Unreadable;
-    }
 }
 
 } // namespace
@@ -60,8 +48,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        const PictureState window = ReadAsTheWindowDoes(path);
-        const PictureState checker = CheckPicture(path);
+        const PictureState window = WindowReading(path);
+        const PictureState checker = CheckerVerdict(sample.content);
         if (window != sample.shown || checker != sample.shown) {
             ++failed;
             std::printf("FAIL: %s: the window: %s, the checker: %s, not %s\n", sample.name,

@@ -48,7 +48,8 @@ scenario_gunsight_read_only() {
 }
 
 # A sight named as a device: Windows opens "AUX.spt" in any folder as the serial port, not as
-# the file of that name beside it; the file opened is asked what it is, and the device refused.
+# the file of that name beside it; it is looked at through a handle that reads nothing, asked
+# what it is, and the device refused before it is opened for reading.
 scenario_device_named_sight() {
     write_catalogue
     catalogue_file RAF.txt 'Spitfire,1940,AUX\r\n'

@@ -1,0 +1,5 @@
+#include "ClosedPipe.h"
+
+void LetWritesToAClosedPipeFail()
+{
+}
