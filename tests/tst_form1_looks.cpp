@@ -212,7 +212,8 @@ void TestForm1Looks::messageBoxMadeLargerCentresItsContent()
                 normalContent = contentOf(box);
                 // The platform gives the box the screen's size, as a compositor would.
                 box->windowHandle()->setWindowStates(state);
-                QTest::qWaitFor([&] { return box->size() != normal; }, 2000);
+                // Whether it grew is checked below, with the sizes in the message.
+                (void)QTest::qWaitFor([&] { return box->size() != normal; }, 2000);
                 QTest::qWait(20);
                 given = box->size();
                 content = contentOf(box);
