@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "Form1.h"
+#include "ProgramEnd.h"
 #include "ProgramIdentity.h"
 #include "StartMessages.h"
 
@@ -17,5 +18,5 @@ int main(int argc, char** argv)
 
     auto* form = new Form1;
     form->Form_Load();
-    return app.exec();
+    EndProgram(app.exec());
 }

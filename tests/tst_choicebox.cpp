@@ -17,6 +17,8 @@ private slots:
     void typedTextPicksNothing();
     void arrowKeysPick();
     void popupPicks();
+    void longNamePickedShowsItsStart_data();
+    void longNamePickedShowsItsStart();
 
 private:
     QWidget* window_ = nullptr;
@@ -90,6 +92,45 @@ void TestChoiceBox::popupPicks()
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(picks.count(), 1);
     QCOMPARE(box_->pickedEntry(), QStringLiteral("Luftwaffe"));
+}
+
+void TestChoiceBox::longNamePickedShowsItsStart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("arrow key") << QStringLiteral("key");
+    QTest::newRow("popup") << QStringLiteral("popup");
+}
+
+// A name longer than the edit field shows from its start once picked, as a Windows combo box
+// shows it; the open list, which cuts it in its middle, has the whole name as its tooltip.
+void TestChoiceBox::longNamePickedShowsItsStart()
+{
+    QFETCH(QString, how);
+    const QString name = QStringLiteral("Regia Aeronautica (Italian Royal Air Force, 1923-1946), "
+                                        "late production");
+    box_->clear();
+    box_->appendEntries({QStringLiteral("RAF"), name});
+    QCOMPARE(box_->itemData(1, Qt::ToolTipRole).toString(), name);
+    QCOMPARE(box_->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("RAF"));
+    box_->resize(120, box_->height());
+    QSignalSpy picked(box_, &QComboBox::activated);
+    if (how == QLatin1String("key")) {
+        QTest::keyClick(box_, Qt::Key_Down);
+        QTest::keyClick(box_, Qt::Key_Down);
+    } else {
+        box_->showPopup();
+        QAbstractItemView* view = box_->view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+    QTRY_COMPARE(box_->pickedEntry(), name);
+    QVERIFY(!picked.isEmpty());
+    QCOMPARE(box_->lineEdit()->text(), name);
+    QCOMPARE(box_->lineEdit()->cursorPosition(), 0);
+    // The first letter is where the field begins, not scrolled out of it.
+    const int caret = box_->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    QVERIFY2(caret < box_->lineEdit()->width() / 4, qPrintable(QString::number(caret)));
 }
 
 QTEST_MAIN(TestChoiceBox)

@@ -2,6 +2,7 @@
 #include "FatalReport.h"
 #include "FileFailure.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@ private slots:
     void reportsOtherFailures();
     void boxShowsNamesAsWritten_data();
     void boxShowsNamesAsWritten();
+    void boxShowsControlsEscaped_data();
+    void boxShowsControlsEscaped();
 };
 
 Q_DECLARE_METATYPE(FailureCode)
@@ -220,6 +223,70 @@ void TestFatalReport::boxShowsNamesAsWritten()
                               QStringLiteral("\nProblem: the file does not exist (error 53).\n\n")),
              qPrintable(shown));
     QCOMPARE(shown, FatalReportText(failure));
+}
+
+void TestFatalReport::boxShowsControlsEscaped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("Revi\u202Egol.spt") << QStringLiteral("Revi\\u202Egol.spt");
+    QTest::newRow("NUL") << QStringLiteral("Revi") + QChar(0) + QStringLiteral("C12.spt")
+                         << QStringLiteral("Revi\\x00C12.spt");
+    QTest::newRow("escape") << QStringLiteral("Revi\x1B[2J.spt")
+                            << QStringLiteral("Revi\\x1B[2J.spt");
+    QTest::newRow("line end") << QStringLiteral("Revi\nProblem: none.spt")
+                              << QStringLiteral("Revi\\nProblem: none.spt");
+}
+
+// A name that holds a control or a bidirectional override is shown escaped, as zrv-check
+// shows it, in the box's text and in what it tells a screen reader.
+void TestFatalReport::boxShowsControlsEscaped()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString path = QStringLiteral("/sim/tool/Sights/") + name;
+    const FileFailure failure(FailureCode::FileNotFound, FileRole::Sight, path,
+                              QStringLiteral("the file does not exist"));
+    SetFatalExit([](int) {});
+    QString text;
+    QString accessible;
+    bool boxCame = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                poll.stop();
+                boxCame = true;
+                // What the box shows, and what a screen reader is told it shows.
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (label)
+                    text = label->text();
+                if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label))
+                    accessible = face->text(QAccessible::Name);
+                box->done(QMessageBox::Ok);
+                return;
+            }
+        if (waited.hasExpired(5000)) {
+            poll.stop();
+            QCoreApplication::exit(1);
+        }
+    });
+    poll.start();
+    ReportFatalFailure(nullptr, std::make_exception_ptr(failure));
+    poll.stop();
+    SetFatalExit({});
+
+    QVERIFY2(boxCame, "the fatal report showed no message box");
+    const QString file = QStringLiteral("\nFile: ") +
+                         QDir::toNativeSeparators(QStringLiteral("/sim/tool/Sights/") + shown) +
+                         QStringLiteral("\nProblem: the file does not exist (error 53).");
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(accessible.contains(file), qPrintable(accessible));
+    QVERIFY2(!text.contains(name), qPrintable(text));
 }
 
 QTEST_MAIN(TestFatalReport)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 // Start-up, Reset and EXIT of the window.
 class TestForm1Lifecycle : public QObject
@@ -28,6 +29,8 @@ private slots:
     void missingListEndsTheProgram();
     void resetRebuildsTheWindowAndRereadsTheLists();
     void exitEndsTheEventLoop();
+    void maximizedWindowCentresItsControls_data();
+    void maximizedWindowCentresItsControls();
 
 private:
     Form1* load();
@@ -260,6 +263,52 @@ void TestForm1Lifecycle::exitEndsTheEventLoop()
     watchdog.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(clicked);
+}
+
+void TestForm1Lifecycle::maximizedWindowCentresItsControls_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximized") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+// The window has one size, and offers no maximize; made larger all the same (a compositor's
+// key, a tiling desktop), it takes the size it is given, its controls in its middle at their
+// places to one another, and back in the normal state it has its one size again.
+void TestForm1Lifecycle::maximizedWindowCentresItsControls()
+{
+    QFETCH(Qt::WindowState, state);
+    Form1* form = load();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+    const QSize size(541, 367);
+    QCOMPARE(form->maximumSize(), size);
+    // Each control's place in the window, those in a frame too.
+    const auto placeOf = [form](const QString& name) {
+        const QWidget* control = ControlOf(form, name);
+        return QRect(control->mapTo(form, QPoint(0, 0)), control->size());
+    };
+    QMap<QString, QRect> places;
+    for (const QString& name : AllControls)
+        places.insert(name, placeOf(name));
+
+    form->windowHandle()->setWindowStates(state);
+    QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // What a compositor configures: the window has no say in it.
+    const QSize given(1000, 708);
+    form->resize(given);
+    QTRY_COMPARE(form->size(), given);
+    const QPoint middle((given.width() - size.width()) / 2, (given.height() - size.height()) / 2);
+    for (const QString& name : AllControls)
+        QCOMPARE(placeOf(name), places.value(name).translated(middle));
+
+    form->windowHandle()->setWindowStates(Qt::WindowNoState);
+    QTRY_COMPARE(form->size(), size);
+    QCOMPARE(form->minimumSize(), size);
+    QCOMPARE(form->maximumSize(), size);
+    for (const QString& name : AllControls)
+        QCOMPARE(placeOf(name), places.value(name));
 }
 
 QTEST_MAIN(TestForm1Lifecycle)

@@ -31,22 +31,30 @@ void TestNoDisplay::endsInOneLine_data()
 {
     QTest::addColumn<QStringList>("settings"); // NAME=VALUE; every other display setting unset
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("after"); // what a library said on its own, after the line
     QTest::newRow("no display named")
-        << QStringList{} << "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        << QStringList{} << "neither DISPLAY nor WAYLAND_DISPLAY is set" << QString();
     const QString display = absentDisplay();
     QTest::newRow("an X display that is not there")
         << QStringList{QStringLiteral("DISPLAY=") + display}
-        << QStringLiteral("could not connect to display ") + display;
+        << QStringLiteral("could not connect to display ") + display << QString();
     // The Wayland plugin is recommended by the package, and the tests install it.
     QTest::newRow("a Wayland compositor that is not there")
         << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-absent"}
-        << "Failed to create wl_display (No such file or directory)";
+        << "Failed to create wl_display (No such file or directory)" << QString();
+    // Where the Wayland library finds no folder for the socket, it says so itself.
+    QTest::newRow("no runtime folder for a Wayland compositor")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-absent",
+                       "XDG_RUNTIME_DIR="}
+        << "Failed to create wl_display (No such file or directory)"
+        << "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n";
 }
 
 void TestNoDisplay::endsInOneLine()
 {
     QFETCH(QStringList, settings);
     QFETCH(QString, reason);
+    QFETCH(QString, after);
     QTemporaryDir folder; // where Wayland looks for its compositor's socket, and finds none
     QVERIFY(folder.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -68,7 +76,8 @@ void TestNoDisplay::endsInOneLine()
     QCOMPARE(zrv.readAllStandardOutput(), QByteArray());
     QCOMPARE(said, QStringLiteral("zrv: the window cannot be shown (%1): start ZRV in a desktop "
                                   "session, or with DISPLAY or WAYLAND_DISPLAY naming a display\n")
-                       .arg(reason));
+                           .arg(reason) +
+                       after);
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)

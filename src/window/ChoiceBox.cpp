@@ -11,12 +11,18 @@ ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent)
     // the edit field loses focus, and emits activated() for it. Typed text must pick nothing.
     disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    // A long name picked shows from its start, as a Windows combo box shows it, not its end.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { lineEdit()->home(false); });
 }
 
 void ChoiceBox::appendEntries(const QStringList& entries)
 {
     // QComboBox makes the first entry added to an empty list the current one.
     const int current = currentIndex();
+    const int first = count();
     addItems(entries);
+    // The open list cuts a long name in its middle: the whole name is its entry's tooltip.
+    for (int i = first; i < count(); ++i)
+        setItemData(i, itemText(i), Qt::ToolTipRole);
     setCurrentIndex(current);
 }

@@ -125,9 +125,11 @@ QString advice(const FileFailure& failure)
 
 QString FatalReportText(const FileFailure& failure)
 {
-    // All at once: a name or a reason may itself hold "%1".
+    // All at once: a name or a reason may itself hold "%1". The name as zrv-check shows it: a
+    // control or a bidirectional override of a pack's name would cut the text short or reorder
+    // it, on the screen and for a screen reader.
     return QStringLiteral("ZRV has to close.\n\nFile: %1\nProblem: %2 (error %3).\n\n%4")
-        .arg(QDir::toNativeSeparators(failure.path()), failure.reason(),
+        .arg(QDir::toNativeSeparators(EscapedName(failure.path())), failure.reason(),
              QString::number(static_cast<int>(failure.code())), advice(failure));
 }
 

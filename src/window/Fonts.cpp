@@ -17,3 +17,11 @@ void InstallFontSubstitutes()
     }();
     Q_UNUSED(installed);
 }
+
+QFont WindowFont()
+{
+    InstallFontSubstitutes();
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    return font;
+}

@@ -4,10 +4,12 @@
 #include "CountryFile.h"
 #include "FatalReport.h"
 #include "FileLookup.h"
+#include "FixedSizeWindow.h"
 #include "Fonts.h"
 #include "GunsightInstall.h"
 #include "MessageBoxes.h"
 #include "NameList.h"
+#include "PreviewLabel.h"
 #include "PreviewPicture.h"
 #include "ProgramIcon.h"
 #include "Twips.h"
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace
 {
@@ -35,6 +38,16 @@ QFont windowFont(const QString& family, qreal points, bool italic = false, bool 
 const char* const FrameStyle = "QGroupBox { border: 1px solid palette(mid); margin-top: 0.6em; }"
                                "QGroupBox::title { subcontrol-origin: margin; left: 6px;"
                                " padding: 0 2px; }";
+
+// The window's one size; given more room, its controls keep their places to one another in
+// its middle.
+constexpr QSize ContentSize(Twips(8115), Twips(5505));
+
+QPoint contentOffset(QSize windowSize)
+{
+    return QPoint((windowSize.width() - ContentSize.width()) / 2,
+                  (windowSize.height() - ContentSize.height()) / 2);
+}
 
 template <typename Control> Control* place(Control* control, const char* name, QRect twipsGeometry)
 {
@@ -61,9 +74,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("  ZRV "));
     setWindowIcon(ProgramIcon());
-    setFixedSize(Twips(8115), Twips(5505));
+    setFixedSize(ContentSize);
+    HoldFixedSize(this);
     // The default font of such windows, which the controls without a font of their own use.
-    setFont(windowFont(QStringLiteral("MS Sans Serif"), 8.25, false, false));
+    setFont(WindowFont());
     buildControls();
     setTabOrder();
 }
@@ -88,9 +102,8 @@ void Form1::buildControls()
                    TwipsRect(270, 3060, 1815, 1950));
     Combo3 = place(new ChoiceBox(Frame3), "Combo3", TwipsRect(135, 270, 1545, 315));
 
-    Image1 = place(new QLabel(this), "Image1", TwipsRect(2295, 3285, 1500, 1500));
+    Image1 = place(new PreviewLabel(this), "Image1", TwipsRect(2295, 3285, 1500, 1500));
     Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Image1->setScaledContents(true);
 
     Command1 = place(new QPushButton(QStringLiteral("Load Gunsight"), this), "Command1",
                      TwipsRect(5355, 3105, 1545, 555));
@@ -147,6 +160,16 @@ void Form1::buildControls()
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    const QPoint shift = contentOffset(event->size()) -
+                         contentOffset(event->oldSize().isValid() ? event->oldSize() : ContentSize);
+    if (!shift.isNull())
+        for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            control->move(control->pos() + shift);
+    QWidget::resizeEvent(event);
 }
 
 void Form1::setTabOrder()

@@ -25,6 +25,9 @@ public:
 
     const SelectionState& selection() const { return state_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void Combo1_Click();
     void Combo2_Click();

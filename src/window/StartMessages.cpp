@@ -1,5 +1,8 @@
 #include "StartMessages.h"
 
+#include "FatalReport.h"
+#include "RawStandardError.h"
+
 #include <QList>
 #include <QMessageLogContext>
 #include <QtGlobal>
@@ -61,22 +64,24 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
             break;
         }
     }
-    const QByteArray line = noPlatformLine(first, displayNamed()).toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    // The program's line first, then what a library wrote past Qt (the Wayland library's line
+    // when there is no compositor's socket): a failed write has nowhere else to go.
+    ReleaseRawStandardError(noPlatformLine(first, displayNamed()).toLocal8Bit() + '\n');
     // At once: Qt is half made, and nothing of the program's has begun.
-    std::_Exit(1);
+    std::_Exit(FatalExitStatus);
 }
 
 } // namespace
 
 HeldStartMessages::HeldStartMessages() : passOn_(qInstallMessageHandler(holdMessage))
 {
+    HoldRawStandardError();
 }
 
 HeldStartMessages::~HeldStartMessages()
 {
     qInstallMessageHandler(passOn_);
+    ReleaseRawStandardError();
     QList<HeldMessage> messages;
     {
         const std::lock_guard<std::mutex> lock(heldLock);

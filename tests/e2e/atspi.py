@@ -7,6 +7,7 @@
 #                            first call), so that a program started afterwards finds it
 #        atspi.py APP        prints APP's windows and everything in them, one line each:
 #                            indent, role, name in quotes (a line end as \n), and the states;
+#                            for an edit field, its text and its cursor's offset too;
 #                            fails when no application of that name is on the bus
 # Debian's python3, whatever python3 comes first on PATH: pyatspi is its package.
 import sys
@@ -17,7 +18,15 @@ import pyatspi
 def describe(accessible, depth, lines):
     states = sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates())
     name = accessible.name.replace("\n", "\\n")
-    lines.append('%s%s "%s" %s' % ("  " * depth, accessible.getRoleName(), name, ",".join(states)))
+    line = '%s%s "%s" %s' % ("  " * depth, accessible.getRoleName(), name, ",".join(states))
+    # An edit field's text and where its cursor stands, which decides what of a long text shows.
+    if "editable" in states:
+        try:
+            text = accessible.queryText()
+            line += ' text="%s" caret=%d' % (text.getText(0, -1).replace("\n", "\\n"), text.caretOffset)
+        except NotImplementedError:
+            pass
+    lines.append(line)
     for child in accessible:
         if child is not None:
             describe(child, depth + 1, lines)

@@ -346,6 +346,80 @@ scenario_checker_file_names() {
         fail "zrv-check says: $found"
 }
 
+# shows_from_start TEXT: an edit field of the program holds TEXT, its cursor before the first
+# letter.
+shows_from_start() {
+    accessible_tree 2>/dev/null | grep -F "text=\"$1\" caret=" | grep -q ' caret=0$'
+}
+
+# A long country and a long fighter, each wider than its list, show from their start once
+# picked, as on Windows: the edit field's cursor before their first letter, what a screen reader
+# reads too.
+scenario_long_names() {
+    local country='Regia Aeronautica (Italian Royal Air Force, 1923-1946)'
+    local fighter='Messerschmitt Bf 109 G-6, late production, Regia Aeronautica'
+    write_catalogue
+    catalogue_file countries.txt "\"$country\"\r\nRAF\r\n"
+    catalogue_file "$country.txt" "\"$fighter\",1940,GM2\r\n"
+    start_accessibility_bus
+    E2E_LAUNCH=(env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "${E2E_LAUNCH[@]}")
+    start_program
+    main_window >/dev/null
+    keys Down
+    wait_for "$E2E_TIMEOUT" shows_from_start "$country" ||
+        fail "the country list shows: $(accessible_tree | grep -F 'text=')"
+    keys shift+Tab Down
+    wait_for "$E2E_TIMEOUT" shows_from_start "$fighter" ||
+        fail "the fighter list shows: $(accessible_tree | grep -F 'text=')"
+    keys Tab Tab Down space
+    installed GM2 || fail "gunsight.spt is not GM2.spt"
+    keys space
+    expect_exit 0
+}
+
+# motif_hints WINDOW: the window's _MOTIF_WM_HINTS as "flags functions decorations".
+motif_hints() {
+    xprop -id "$1" -notype _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS = \([0-9a-fx]*\), \([0-9a-fx]*\), \([0-9a-fx]*\).*/\1 \2 \3/p'
+}
+
+# offers_no_maximize WINDOW: the window manager is told the window has one size, and neither a
+# maximize button nor the maximize function (MWM_DECOR_MAXIMIZE 0x40, MWM_FUNC_MAXIMIZE 0x10).
+offers_no_maximize() {
+    local flags functions decorations
+    read -r flags functions decorations < <(motif_hints "$1")
+    [ -n "$decorations" ] || fail "the window $1 has no _MOTIF_WM_HINTS"
+    # The hints say which functions the window has only where flag 1 is set, and which
+    # decorations where flag 2 is; without them, the window manager gives it every one.
+    ((flags & 2)) && ! ((decorations & 0x40)) ||
+        fail "the window $1 has a maximize button: $(xprop -id "$1" _MOTIF_WM_HINTS)"
+    ((flags & 1)) && ! ((functions & 0x10)) ||
+        fail "the window $1 may be maximized: $(xprop -id "$1" _MOTIF_WM_HINTS)"
+    local sizes
+    sizes=$(xprop -id "$1" WM_NORMAL_HINTS)
+    local minimum maximum
+    minimum=$(sed -n 's/.*program specified minimum size: \(.*\)$/\1/p' <<<"$sizes")
+    maximum=$(sed -n 's/.*program specified maximum size: \(.*\)$/\1/p' <<<"$sizes")
+    [ -n "$minimum" ] && [ "$minimum" = "$maximum" ] ||
+        fail "the window $1 has not one size: $sizes"
+}
+
+# Neither the window nor its message boxes offer to be maximized: their window manager hints
+# leave out the maximize button and function.
+scenario_no_maximize() {
+    write_catalogue
+    catalogue_file countries.txt 'Nowhere\r\nRAF\r\n'
+    start_program
+    local window box
+    window=$(main_window)
+    offers_no_maximize "$window"
+    keys Down
+    box=$(message_box)
+    offers_no_maximize "$box"
+    keys Return
+    wait_for "$E2E_TIMEOUT" no_window_titled "ZRV" || fail "the message box did not close"
+    running || fail "the program ended after the message"
+}
+
 # Run, this script plays one scenario; sourced, it lends its scenarios to another.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     start_display

@@ -7,6 +7,9 @@ set -euo pipefail
 E2E_TIMEOUT=${E2E_TIMEOUT:-15} # seconds for any one wait
 E2E_XVFB_PID=
 E2E_APP_PID=
+E2E_BUS_PID=
+E2E_KEEP_ROOT=
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The scenario played (the first argument of the script that sources this harness).
 E2E_SCENARIO=${1:-}
 # A program that shows no window fails at once, unless its launcher knows better (wine.sh).
@@ -19,9 +22,14 @@ mkdir -p "$E2E_DATA/Sights"
 e2e_cleanup() {
     [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
     if declare -F e2e_stop_launcher >/dev/null; then e2e_stop_launcher; fi
+    [ -n "$E2E_BUS_PID" ] && kill "$E2E_BUS_PID" 2>/dev/null || true
     [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$E2E_ROOT"
+    if [ -n "$E2E_KEEP_ROOT" ]; then
+        echo "the failed scenario's folder is kept: $E2E_ROOT" >&2
+    else
+        rm -rf "$E2E_ROOT"
+    fi
 }
 trap e2e_cleanup EXIT
 
@@ -41,9 +49,12 @@ describe_failure() {
 fail() {
     echo "FAIL: $*" >&2
     describe_failure
-    [ -n "${DISPLAY:-}" ] && import -window root "$E2E_ROOT/failure.png" 2>/dev/null &&
-        cp "$E2E_ROOT/failure.png" "${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" &&
-        echo "screenshot: ${E2E_FAILURE_SHOT:-/tmp/zrv-e2e-failure.png}" >&2
+    # In the scenario's own folder, which is then kept, so that no other run's shot takes its
+    # place; or where E2E_FAILURE_SHOT says.
+    local shot=${E2E_FAILURE_SHOT:-$E2E_ROOT/failure.png}
+    [ -n "${E2E_FAILURE_SHOT:-}" ] || E2E_KEEP_ROOT=1
+    [ -n "${DISPLAY:-}" ] && import -window root "$shot" 2>/dev/null &&
+        echo "screenshot: $shot" >&2
     exit 1
 }
 
@@ -57,6 +68,24 @@ wait_for() {
         sleep 0.1
     done
 }
+
+# A session bus of the scenario's own, which starts the accessibility bus on demand; started
+# before the program, so that it finds the bus and shows itself there (the program is told to
+# show itself there even without a screen reader: QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_ROOT/session-bus" \
+        >"$E2E_ROOT/dbus.log" 2>&1 &
+    E2E_BUS_PID=$!
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_ROOT/session-bus
+    wait_for "$E2E_TIMEOUT" test -S "$E2E_ROOT/session-bus" || fail "no session bus"
+    /usr/bin/python3 "$E2E_HERE/atspi.py" || fail "no accessibility bus: $(cat "$E2E_ROOT/dbus.log")"
+}
+
+# accessible_tree: what the program's windows show to assistive technology (atspi.py).
+accessible_tree() { /usr/bin/python3 "$E2E_HERE/atspi.py" ZRV; }
+
+# shows PATTERN: a line of the program's accessible tree matches the extended regex.
+shows() { accessible_tree 2>/dev/null | grep -qE "$1"; }
 
 start_display() {
     local fd_file=$E2E_ROOT/display
