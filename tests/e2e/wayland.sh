@@ -325,6 +325,26 @@ configured_size_of_last() {
     configured_size "$client" "$main" | cut -d' ' -f2
 }
 
+# told_one_size CLIENT TOPLEVEL: whether the client has told the compositor the window's one
+# size as its largest, as far as the compositor's log has been written.
+told_one_size() {
+    requests "$1" | grep -qxF "xdg_toplevel@$2.set_max_size(541, 367)"
+}
+
+# window_on_screen_is WIDTH HEIGHT: whether the window on the screen has that size, frame and
+# all, as the screen shows it now.
+window_on_screen_is() {
+    local left top width height
+    read -r left top width height < <(window_on_screen)
+    [ "$width" = "$1" ] && [ "$height" = "$2" ]
+}
+
+# drawn_box_is LEFT TOP WIDTH HEIGHT BOX: whether what is drawn in that part of the screen
+# lies in BOX ("left top width height"), as the screen shows it now.
+drawn_box_is() {
+    [ "$(drawn_box "$1" "$2" "$3" "$4")" = "$5" ]
+}
+
 # maximized_by button|key: starts the program and has the window maximized that way.
 maximized_by() {
     start_wayland_program
@@ -332,12 +352,12 @@ maximized_by() {
     local client main left top width height
     read -r client main < <(toplevel "  ZRV ")
     wait_for "$E2E_TIMEOUT" mapped "$client" "$main" || fail "the window was not mapped"
-    requests "$client" | grep -qxF "xdg_toplevel@$main.set_max_size(541, 367)" ||
+    wait_for "$E2E_TIMEOUT" told_one_size "$client" "$main" ||
         fail "the compositor was not told the window's one size: $(requests "$client" | grep -F "xdg_toplevel@$main.set_m")"
-    sleep 0.5
+    wait_for "$E2E_TIMEOUT" window_on_screen_is 547 400 ||
+        fail "the window on the screen is $(window_on_screen), not 547 x 400"
+    sleep 0.5 # its controls drawn, once the window is there
     read -r left top width height < <(window_on_screen)
-    [ "$width" = 547 ] && [ "$height" = 400 ] ||
-        fail "the window on the screen is $width x $height at $left, $top, not 547 x 400"
     local before
     before=$(drawn_box $((left + 3)) $((top + 30)) 541 367)
     if [ "$1" = button ]; then
@@ -356,7 +376,8 @@ maximized_by() {
     sleep 0.5
     running || fail "$1: the program ended when the window was maximized"
     ! grep -q 'error' "$E2E_ROOT/zrv.log" || fail "the program says: $(cat "$E2E_ROOT/zrv.log")"
-    shows '^filler "  ZRV " .*active' || fail "$1: the maximized window is not active"
+    wait_for "$E2E_TIMEOUT" shows '^filler "  ZRV " .*active' ||
+        fail "$1: the maximized window is not active"
     # The content in the middle of the room given: what it draws, as far from each side.
     local width height inner_width inner_height x y w h
     read -r width height < <(configured_size "$client" "$main")
@@ -364,8 +385,8 @@ maximized_by() {
     read -r x y w h <<<"$before"
     # The shell's panel is above the maximized window.
     local inner_top=$((SCREEN_H - height + 30))
-    [ "$(drawn_box 3 "$inner_top" "$inner_width" "$inner_height")" = \
-        "$((x + (inner_width - 541) / 2)) $((y + (inner_height - 367) / 2)) $w $h" ] ||
+    wait_for "$E2E_TIMEOUT" drawn_box_is 3 "$inner_top" "$inner_width" "$inner_height" \
+        "$((x + (inner_width - 541) / 2)) $((y + (inner_height - 367) / 2)) $w $h" ||
         fail "$1: the controls drawn at $before in the window are at $(drawn_box 3 "$inner_top" "$inner_width" "$inner_height") in the maximized one, not in its middle"
 }
 
