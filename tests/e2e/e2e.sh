@@ -349,7 +349,7 @@ scenario_checker_file_names() {
 # shows_from_start TEXT: an edit field of the program holds TEXT, its cursor before the first
 # letter.
 shows_from_start() {
-    accessible_tree 2>/dev/null | grep -F "text=\"$1\" caret=" | grep -q ' caret=0$'
+    accessible_tree 2>/dev/null | grep -F "text=\"$1\" caret=" | grep ' caret=0$' >/dev/null
 }
 
 # A long country and a long fighter, each wider than its list, show from their start once

@@ -85,7 +85,7 @@ start_accessibility_bus() {
 accessible_tree() { /usr/bin/python3 "$E2E_HERE/atspi.py" ZRV; }
 
 # shows PATTERN: a line of the program's accessible tree matches the extended regex.
-shows() { accessible_tree 2>/dev/null | grep -qE "$1"; }
+shows() { accessible_tree 2>/dev/null | grep -E "$1" >/dev/null; }
 
 start_display() {
     local fd_file=$E2E_ROOT/display

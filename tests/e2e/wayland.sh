@@ -73,7 +73,7 @@ toplevel() {
 has_toplevel() { [ -n "$(toplevel "$1")" ]; }
 
 # has_app_id CLIENT TOPLEVEL: the toplevel was given the desktop entry's id.
-has_app_id() { requests "$1" | grep -qxF "xdg_toplevel@$2.set_app_id(\"$APP_ID\")"; }
+has_app_id() { requests "$1" | grep -xF "xdg_toplevel@$2.set_app_id(\"$APP_ID\")" >/dev/null; }
 
 # requests CLIENT: the requests of that client in the protocol log, one a line.
 requests() { sed -n "s/.*\\]\\[proto\\] client $1 rq //p" "$WESTON_LOG"; }
@@ -151,7 +151,7 @@ never_within() {
 
 # has_parent CLIENT BOX MAIN: the compositor was told that the box is a dialog of the main window.
 has_parent() {
-    requests "$1" | grep -qxF "xdg_toplevel@$2.set_parent(xdg_toplevel@$3)"
+    requests "$1" | grep -xF "xdg_toplevel@$2.set_parent(xdg_toplevel@$3)" >/dev/null
 }
 
 # surface_of CLIENT TOPLEVEL: the xdg_surface that the toplevel was made from.
@@ -172,7 +172,7 @@ configured_size() {
 takes_configured_size() {
     local surface
     surface=$(surface_of "$1" "$2")
-    requests "$1" | grep -qxF "$surface.set_window_geometry(0, 0, $3, $4)"
+    requests "$1" | grep -xF "$surface.set_window_geometry(0, 0, $3, $4)" >/dev/null
 }
 
 # drawn_box LEFT TOP WIDTH HEIGHT: within that area of the screen, the left, top, width and
@@ -328,7 +328,7 @@ configured_size_of_last() {
 # told_one_size CLIENT TOPLEVEL: whether the client has told the compositor the window's one
 # size as its largest, as far as the compositor's log has been written.
 told_one_size() {
-    requests "$1" | grep -qxF "xdg_toplevel@$2.set_max_size(541, 367)"
+    requests "$1" | grep -xF "xdg_toplevel@$2.set_max_size(541, 367)" >/dev/null
 }
 
 # window_on_screen_is WIDTH HEIGHT: whether the window on the screen has that size, frame and
