@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -353,6 +354,8 @@ private slots:
     void bombOfZeros();
     void writesNothing();
     void codePages();
+    void committedTable_data();
+    void committedTable();
 };
 
 void ZipCheckTest::archiveFindings_data()
@@ -586,6 +589,21 @@ void ZipCheckTest::archiveFindings()
     QVERIFY(scratch.isValid());
     WriteZip(scratch.filePath(QStringLiteral("p.zip")), entries);
     DamageZip(scratch.filePath(QStringLiteral("p.zip")), damage);
+    // The table the Windows program is held to under Wine, and the fuzzer's seeds: each
+    // archive in fuzz/seeds-zip, what it prints in tests/windows/zip-table, written where this
+    // names the top of a source tree.
+    const QString table = qEnvironmentVariable("ZRV_WRITE_ZIP_TABLE");
+    if (!table.isEmpty()) {
+        const QString row = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString archive =
+            table + QStringLiteral("/fuzz/seeds-zip/") + row + QStringLiteral(".zip");
+        QFile::remove(archive);
+        QVERIFY(QFile::copy(scratch.filePath(QStringLiteral("p.zip")), archive));
+        WriteFileOrFail(
+            table + QStringLiteral("/tests/windows/zip-table/") + row + QStringLiteral(".txt"),
+            (expected + QStringList{QStringLiteral("status %1").arg(status)}).join(u'\n').toUtf8() +
+                '\n');
+    }
     const Run run = RunCheck({QStringLiteral("p.zip")}, scratch.path());
     QCOMPARE(run.lines, expected);
     QCOMPARE(run.status, status);
@@ -737,6 +755,38 @@ void ZipCheckTest::codePages()
     // The lower half is ASCII in both.
     QCOMPARE(DecodeCodePage437("Revi 1940.spt"), QStringLiteral("Revi 1940.spt"));
     QCOMPARE(DecodeCodePage850("Revi 1940.spt"), QStringLiteral("Revi 1940.spt"));
+}
+
+void ZipCheckTest::committedTable_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("expected");
+    const QDir table(QStringLiteral(ZRV_SOURCE "/tests/windows/zip-table"));
+    const QStringList rows = table.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString& row : rows)
+        QTest::newRow(qPrintable(row)) << QStringLiteral(ZRV_SOURCE "/fuzz/seeds-zip/") +
+                                              row.chopped(4) + QStringLiteral(".zip")
+                                       << table.filePath(row);
+}
+
+// The archives and findings the Windows program is held to under Wine are those the table above
+// makes and finds here.
+void ZipCheckTest::committedTable()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, expected);
+    // Every row of the table above, none left out.
+    QCOMPARE(QFileInfo(expected).dir().entryList({QStringLiteral("*.txt")}, QDir::Files).size(),
+             17);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QFile::copy(archive, scratch.filePath(QStringLiteral("p.zip"))));
+    const Run run = RunCheck({QStringLiteral("p.zip")}, scratch.path());
+    QFile file(expected);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE((run.lines + QStringList{QStringLiteral("status %1").arg(run.status)}).join(u'\n') +
+                 u'\n',
+             QString::fromUtf8(file.readAll()));
 }
 
 QTEST_GUILESS_MAIN(ZipCheckTest)
