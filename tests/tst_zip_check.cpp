@@ -354,6 +354,8 @@ private slots:
     void bombOfZeros();
     void writesNothing();
     void codePages();
+    void toldByContent_data();
+    void toldByContent();
     void committedTable_data();
     void committedTable();
 };
@@ -755,6 +757,43 @@ void ZipCheckTest::codePages()
     // The lower half is ASCII in both.
     QCOMPARE(DecodeCodePage437("Revi 1940.spt"), QStringLiteral("Revi 1940.spt"));
     QCOMPARE(DecodeCodePage850("Revi 1940.spt"), QStringLiteral("Revi 1940.spt"));
+}
+
+void ZipCheckTest::toldByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("a zip by any name") << "pack.dat" << true << 1 << QByteArray();
+    QTest::newRow("a zip without extension") << "pack" << true << 1 << QByteArray();
+    QTest::newRow("text named .zip")
+        << "pack.zip" << false << 2
+        << QByteArray("zrv-check: \"pack.zip\" is neither a folder nor a zip archive\n");
+}
+
+// A zip is told by its signature, not by its name.
+void ZipCheckTest::toldByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, zip);
+    QFETCH(int, status);
+    QFETCH(QByteArray, errors);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    if (zip)
+        WriteZip(scratch.filePath(name), Catalogue("ZRV"));
+    else
+        WriteFileOrFail(scratch.filePath(name), "RAF\r\n");
+    const Run run = RunCheck({name}, scratch.path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.errors, errors);
+    if (zip)
+        QCOMPARE(run.lines.value(0), name + QStringLiteral(": note: the catalogue is the folder "
+                                                           "\"ZRV\": unzip the archive into the "
+                                                           "simulator's folder"));
+    else
+        QCOMPARE(run.lines, QStringList());
 }
 
 void ZipCheckTest::committedTable_data()
