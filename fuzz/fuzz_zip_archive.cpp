@@ -32,7 +32,8 @@ bool sameEntries(const QList<ZipEntry>& read, const QList<zipmodel::Entry>& mode
             continue;
         const bool ascii =
             std::all_of(m.name.cbegin(), m.name.cend(), [](char c) { return quint8(c) < 0x80; });
-        const bool encrypted = (m.flags & 1) != 0;
+        // Method 99 is WinZip's AES, which libzip takes for encryption whatever the flags say.
+        const bool encrypted = (m.flags & 1) != 0 || m.method == 99;
         const bool link = (m.madeBy >> 8) == 3 && ((m.external >> 16) & 0170000) == 0120000;
         if (r.rawName != m.name || r.utf8 != (ascii || (m.flags & 0x800) != 0) ||
             r.encrypted != encrypted || (!encrypted && r.method != m.method) || r.link != link ||

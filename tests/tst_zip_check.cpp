@@ -690,7 +690,12 @@ void ZipCheckTest::bombOfZeros()
     // Every child so far, this check the largest: far below the 256 MB any archive may take.
     rusage usage{};
     QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    QVERIFY2(usage.ru_maxrss < 128 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+#ifdef ZRV_SANITIZE
+    const long bound = 256 * 1024; // AddressSanitizer's shadow and quarantine beside it
+#else
+    const long bound = 128 * 1024;
+#endif
+    QVERIFY2(usage.ru_maxrss < bound, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
 // Checking an archive writes nothing: not beside it, not in the working folder, not in the
