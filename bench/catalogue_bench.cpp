@@ -5,6 +5,7 @@
 // time on a pack of 5,000 sights whose files are all in another letter case against the same
 // pack with exact names, and zrv-check's peak memory on a countries.txt past the size the
 // readers take and on one just under it.
+#include "ArchiveCheck.h"
 #include "CatalogueCheck.h"
 #include "CountryFile.h"
 #include "CountryFileMaker.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -272,6 +274,95 @@ void CheckPackOtherCase(benchmark::State& state)
     checkPack(state, true);
 }
 
+// A zip archive of `entries` (name, bytes), deflated, written with libzip in the scratch folder.
+QString zipOf(const QString& name, const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    const QString path = scratch().filePath(name);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        qFatal("cannot make %s", qPrintable(path));
+    for (const auto& [entry, bytes] : entries) {
+        zip_source_t* source =
+            zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!source || zip_file_add(zip, entry.constData(), source, 0) < 0)
+            qFatal("cannot add %s", entry.constData());
+    }
+    if (zip_close(zip) != 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// The pack of `sights` sights as a zip, its catalogue in the folder "ZRV".
+QString zippedPack(int sights)
+{
+    static std::map<int, QString> made;
+    if (auto found = made.find(sights); found != made.end())
+        return found->second;
+    const QByteArray bitmap("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0"
+                            "\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+                            "\x13\x0B\0\0\x13\x0B\0\0\0\0\0\0\0\0\0\0"
+                            "\0\0\xFF\0",
+                            58);
+    QList<std::pair<QByteArray, QByteArray>> entries = {
+        {"ZRV/countries.txt", "Big\r\n"}, {"ZRV/years.txt", "1940\r\n"}, {"ZRV/Nopic.bmp", bitmap}};
+    QByteArray records;
+    for (int i = 0; i < sights; ++i) {
+        const QByteArray sight = "Sight " + QByteArray::number(i);
+        records += "Fighter " + QByteArray::number(i) + ",1940," + sight + "\r\n";
+        entries.append({"ZRV/Sights/" + sight + ".spt", "SPT"});
+        entries.append({"ZRV/Sights/" + sight + ".bmp", bitmap});
+    }
+    entries.append({"ZRV/Big.txt", records});
+    return made[sights] = zipOf(QStringLiteral("pack-%1.zip").arg(sights), entries);
+}
+
+// An archive of `bombs` entries of 32 MiB of zeros each beside a small catalogue: each is read
+// only up to the 16 MiB bound.
+QString zippedZeros(int bombs)
+{
+    static std::map<int, QString> made;
+    if (auto found = made.find(bombs); found != made.end())
+        return found->second;
+    static const QByteArray zeros(32 << 20, '\0');
+    QList<std::pair<QByteArray, QByteArray>> entries = {{"ZRV/countries.txt", "RAF\r\n"},
+                                                        {"ZRV/years.txt", "1940\r\n"},
+                                                        {"ZRV/RAF.txt", "Spitfire,1940,Revi\r\n"},
+                                                        {"ZRV/Sights/Revi.spt", "SPT"}};
+    for (int i = 0; i < bombs; ++i)
+        entries.append({"ZRV/Zeros " + QByteArray::number(i) + ".bin", zeros});
+    return made[bombs] = zipOf(QStringLiteral("zeros-%1.zip").arg(bombs), entries);
+}
+
+void checkZip(benchmark::State& state, const QString& path, bool errors)
+{
+    for (auto _ : state) {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open the archive");
+        QString reason;
+        const std::optional<CheckResult> result =
+            CheckArchive(std::move(file), QStringLiteral("p.zip"), false, reason);
+        if (!result || (result->findings.count(Severity::Error) > 0) != errors)
+            state.SkipWithError(result ? qPrintable(FormatSummary(*result)) : qPrintable(reason));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+// Checking a pack in its zip: its time grows with the archive's size, as the folder's does.
+void CheckZippedPack(benchmark::State& state)
+{
+    checkZip(state, zippedPack(int(state.range(0))), false);
+}
+
+// Entries of zeros, each read only up to the bound: time in step with their count, memory that
+// of one entry.
+void CheckZippedZeros(benchmark::State& state)
+{
+    checkZip(state, zippedZeros(int(state.range(0))), true);
+}
+
 // One pick of the window, year to Load Gunsight, less the picture's decoding and the copy:
 // the country file searched, then the preview and the sight file opened and their first bytes
 // read, as their readers do, and the gunsight file looked at. The files are found as the window
@@ -380,6 +471,18 @@ BENCHMARK(CheckPackExact)
 BENCHMARK(CheckPackOtherCase)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CheckZippedPack)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CheckZippedZeros)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(PickByNamesAsWritten)
     ->Unit(benchmark::kMicrosecond)

@@ -34,7 +34,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts the window is laid out for; without them its first caption is cut off. CPack adds
-# the library dependencies dpkg-shlibdeps finds.
+# the library dependencies dpkg-shlibdeps finds: Qt's, and libzip's for zrv-check.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ZRV_WINDOW_FONT_PACKAGE})
 # Qt's Wayland plugin: without it, on a Wayland desktop ZRV runs through XWayland, as an X11
 # program.

@@ -25,8 +25,10 @@ zrv_need_packages() {
     "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# libicu-dev: the unit tests hold the Windows-1252 table to ICU's.
-ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation libicu-dev)
+# libicu-dev: the unit tests hold the Windows-1252 table to ICU's, and the OEM code pages too.
+# libzip-dev (with zlib1g-dev, and pkg-config to find both): zrv-check reads a pack's zip archive.
+ZRV_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation libicu-dev libzip-dev
+                    zlib1g-dev pkg-config)
 # The end-to-end tests and the screenshot (a virtual X server, a keyboard, a camera), and
 # the desktop entry's and the AppStream metadata's validators. The program as a Wayland client:
 # Qt's Wayland plugin, which the package recommends, a compositor, and the accessibility bus
@@ -41,9 +43,10 @@ ZRV_FILESYSTEM_PACKAGES=(e2fsprogs ntfs-3g)
 # lintian checks it as Debian would.
 ZRV_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
-# The Windows build: the cross compilers and the zip, and what makes Qt from its source.
+# The Windows build: the cross compilers and the zip, and what makes Qt from its source; zlib
+# for Windows, which zrv-check.exe's libzip is built on.
 ZRV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip)
+                      binutils-mingw-w64-x86-64 dpkg-dev patch zip unzip libz-mingw-w64-dev)
 # Wine and what the tests under it need beyond the end-to-end ones: the Russian locale, a hex
 # dump, the clipboard.
 ZRV_WINE_PACKAGES=(wine wine64 locales xxd xclip)

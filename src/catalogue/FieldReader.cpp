@@ -25,8 +25,8 @@ qsizetype withoutTrailingSpaces(const char* data, qsizetype size)
 
 FieldReader::FieldReader(const FileToRead& file, FileRole role) : path_(file.path()), role_(role)
 {
-    OpenForReading(file_, file, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    size_ = file_.size();
+    file_ = OpenDeviceForReading(file, role_, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    size_ = file_->size();
     if (size_ > MaxFileSize)
         throw FileFailure(FailureCode::FileTooLarge, role_, path_,
                           QStringLiteral("the file holds %1 bytes, more than the %2 MiB that ZRV "
@@ -42,7 +42,7 @@ FieldReader::FieldReader(const FileToRead& file, FileRole role) : path_(file.pat
 
 [[noreturn]] void FieldReader::failRead() const
 {
-    throw FileFailure(FailureCode::DeviceIOError, role_, path_, file_.errorString());
+    throw FileFailure(FailureCode::DeviceIOError, role_, path_, file_->errorString());
 }
 
 bool FieldReader::refill()
@@ -60,7 +60,7 @@ bool FieldReader::refill()
 // Reads on from the file's position, to the size it had when it was looked at at most.
 qint64 FieldReader::readAtMost(char* data, qint64 size)
 {
-    const qint64 n = file_.read(data, qBound<qint64>(0, size_ - file_.pos(), size));
+    const qint64 n = file_->read(data, qBound<qint64>(0, size_ - file_->pos(), size));
     if (n < 0)
         failRead();
     return n;
@@ -71,8 +71,8 @@ qint64 FieldReader::readAtMost(char* data, qint64 size)
 // many lines before its first accented letter. Reading then goes on where it was.
 bool FieldReader::chooseEncoding()
 {
-    const qint64 resume = file_.pos();
-    if (!file_.seek(0))
+    const qint64 resume = file_->pos();
+    if (!file_->seek(0))
         failRead();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QByteArray chunk(BufferSize, Qt::Uninitialized);
@@ -81,7 +81,7 @@ bool FieldReader::chooseEncoding()
     }
     // A sequence cut short by the end of the file only shows as an error once more input comes.
     const QString ignored = utf8.decode(QByteArrayView("\n"));
-    if (!file_.seek(resume))
+    if (!file_->seek(resume))
         failRead();
 
     encodingChosen_ = true;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <memory>
+
 // The size of the buffer the file is read through: a build may choose another (the fuzz build
 // takes a tiny one, so that short inputs put fields across many of its ends).
 #ifndef ZRV_FIELD_READER_BUFFER_SIZE
@@ -116,8 +118,8 @@ private:
 
     QString path_;
     FileRole role_;
-    RegularFile file_;
-    qint64 size_ = 0; // as looked at when opened: what is read of the file
+    std::unique_ptr<QIODevice> file_; // a file on disk, or an archive entry's bytes
+    qint64 size_ = 0;                 // as looked at when opened: what is read of the file
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;

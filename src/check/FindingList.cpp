@@ -13,3 +13,14 @@ bool FindingList::count(Kind kind, Severity& severity, const QString& file)
     ++sofar;
     return true;
 }
+
+void FindingList::append(const FindingList& other, const QString& prefix)
+{
+    for (Finding finding : other.kept_) {
+        finding.file.prepend(prefix);
+        kept_.append(std::move(finding));
+    }
+    for (int i = 0; i < 3; ++i)
+        counts_[i] += other.counts_[i];
+    leftOut_ += other.leftOut_;
+}

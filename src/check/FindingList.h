@@ -52,6 +52,15 @@ public:
         LoneCr,
         Name,
         DeviceName,
+        // A pack as it is shared, a zip archive: its own findings.
+        ArchiveCatalogue,
+        ArchiveOutside,
+        ArchiveLink,
+        ArchiveUnpackable,
+        ArchiveCaseTwin,
+        ArchiveCodePage,
+        ArchiveSize,
+        ArchiveDamaged,
     };
 
     // The text is made only for a finding that is kept: one left out costs only its count.
@@ -62,6 +71,10 @@ public:
         if (count(kind, severity, file))
             kept_.append({severity, file, line, column, text()});
     }
+
+    // Adds what `other` found, with its counts, each file named with `prefix` before it (a
+    // catalogue's findings in an archive: "Pack.zip:ZRV/").
+    void append(const FindingList& other, const QString& prefix);
 
     const QList<Finding>& kept() const { return kept_; }
     qint64 count(Severity severity) const { return counts_[int(severity)]; }

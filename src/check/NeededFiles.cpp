@@ -46,7 +46,7 @@ QStringList untakenFiles(FolderListings& listings, const QString& folder, QChar 
                        SameNameIgnoringCase(QStringView(name).right(e.size()), e);
             });
         if (!named || name.startsWith(u'.') || taken.contains(name) ||
-            !QFileInfo(folder + separator + name).isFile())
+            !listings.isFile(folder, separator, name))
             continue;
         files.append(name);
     }
@@ -100,10 +100,9 @@ void CatalogueChecker::checkSight(const QString& name, const QString& fileName,
     try {
         const FoundFile found =
             FindSightFile(layout_, name, QStringLiteral(".spt"), FileRole::Sight, &listings_);
-        QFile file;
-        OpenForReading(file, found, FileRole::Sight);
+        const std::unique_ptr<QIODevice> file = OpenDeviceForReading(found, FileRole::Sight);
         try {
-            RefuseAnEmptySight(file, found.path);
+            RefuseAnEmptySight(*file, found.path);
         } catch (const FileFailure& empty) {
             add(FindingList::Kind::SightFileEmpty, Severity::Error, fileName, at, [&] {
                 // The window's own reason, as for every file it refuses.

@@ -14,8 +14,10 @@ const qint64 FewYears = 32;
 } // namespace
 
 CatalogueChecker::CatalogueChecker(FolderLayout folders, bool strict)
-    : layout_(std::move(folders)),
-      folderFound_(layout_.data != nullptr), result_{FindingList(strict), {}}
+    : layout_(std::move(folders)), listings_(layout_.archive, layout_.DataFolder),
+      folderFound_(layout_.data != nullptr || layout_.archive != nullptr), result_{
+                                                                               FindingList(strict),
+                                                                               {}}
 {
 }
 

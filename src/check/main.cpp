@@ -1,7 +1,9 @@
-// zrv-check [--strict] [FOLDER]: checks a gunsight catalogue the way ZRV will read it and
-// prints what it finds, one line each, then a summary.
+// zrv-check [--strict] [FOLDER | ARCHIVE.zip]: checks a gunsight catalogue the way ZRV will read
+// it, in a folder or in the zip archive a pack is shared as, and prints what it finds, one line
+// each, then a summary.
 // Exit status: 0 no error, 1 an error, 2 nothing could be checked (the memory ran out, too) or
 // the findings not printed.
+#include "ArchiveCheck.h"
 #include "CatalogueCheck.h"
 #include "ClosedPipe.h"
 #include "ConsoleOutput.h"
@@ -10,6 +12,7 @@
 #include "FolderLayout.h"
 #include "OpenFolder.h"
 #include "OutOfMemory.h"
+#include "ZipArchive.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,7 +45,10 @@ int main(int argc, char* argv[])
                        "no COLUMN (FILE:LINE: ...), one about a whole file neither (FILE: ...). "
                        "A summary follows.\n"
                        "Exit status: 0 no error, 1 an error, 2 nothing could be checked or the "
-                       "findings could not be printed."));
+                       "findings could not be printed.\n"
+                       "Given a zip archive (told by its content, not its name), it checks the "
+                       "catalogue inside as it is shared, without unpacking it: FILE is then "
+                       "ARCHIVE:PATH-IN-ARCHIVE, and the archive's own findings come first."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption strict(QStringLiteral("strict"),
@@ -50,8 +56,9 @@ int main(int argc, char* argv[])
     parser.addOption(strict);
     parser.addPositionalArgument(
         QStringLiteral("FOLDER"),
-        QStringLiteral("The catalogue folder, as ZRV's working folder (default: this one)."),
-        QStringLiteral("[FOLDER]"));
+        QStringLiteral("The catalogue folder, as ZRV's working folder (default: this one), or "
+                       "a pack's zip archive."),
+        QStringLiteral("[FOLDER | ARCHIVE.zip]"));
 
     bool printed = true;
     const auto out = [&printed](const QString& text) {
@@ -86,6 +93,37 @@ int main(int argc, char* argv[])
         return NothingChecked;
     }
     const QString folder = folders.isEmpty() ? WorkingFolder() : folders.first();
+    const auto print = [&](const CheckResult& result) {
+        for (const Finding& finding : result.findings.kept())
+            out(FormatFinding(finding) + u'\n');
+        out(FormatSummary(result) + u'\n');
+        return done(ExitStatus(result));
+    };
+    // A file is a pack's archive, looked at through the descriptor it is then read through.
+    FolderEntry given;
+    if (const std::shared_ptr<OpenedFile> opened = OpenGivenFile(folder, given)) {
+        auto file = std::make_unique<QFile>();
+        QString reason;
+        if (!opened->openInto(*file, QIODevice::ReadOnly, reason)) {
+            err(QStringLiteral("the file %1 cannot be read (%2)").arg(Quoted(folder), reason));
+            return NothingChecked;
+        }
+        if (!ZipArchive::LooksLikeZip(*file)) {
+            err(QStringLiteral("%1 is neither a folder nor a zip archive").arg(Quoted(folder)));
+            return NothingChecked;
+        }
+        try {
+            const std::optional<CheckResult> result =
+                CheckArchive(std::move(file), folder, parser.isSet(strict), reason);
+            if (!result) {
+                err(QStringLiteral("the archive %1 is damaged: %2").arg(Quoted(folder), reason));
+                return NothingChecked;
+            }
+            return print(*result);
+        } catch (const std::bad_alloc&) {
+            EndForWantOfMemory();
+        }
+    }
     // Opened once: what is checked is the folder that was looked at.
     FolderLayout opened = OpenFolders(QDir::toNativeSeparators(QDir(folder).absolutePath()));
     // A folder behind one that may not be searched is not missing: it cannot be read.
@@ -102,11 +140,7 @@ int main(int argc, char* argv[])
     // A catalogue that needs more memory than there is is not checked, and says so: its
     // findings, some of them printed or none, are not the catalogue's.
     try {
-        const CheckResult result = CheckCatalogue(std::move(opened), parser.isSet(strict));
-        for (const Finding& finding : result.findings.kept())
-            out(FormatFinding(finding) + u'\n');
-        out(FormatSummary(result) + u'\n');
-        return done(ExitStatus(result));
+        return print(CheckCatalogue(std::move(opened), parser.isSet(strict)));
     } catch (const std::bad_alloc&) {
         EndForWantOfMemory();
     }

@@ -2,7 +2,7 @@
 
 #include "FileFailure.h"
 
-void RefuseAnEmptySight(const QFile& file, const QString& shown)
+void RefuseAnEmptySight(const QIODevice& file, const QString& shown)
 {
     if (file.size() == 0)
         throw FileFailure(FailureCode::PathFileAccessError, FileRole::Sight, shown,

@@ -1,5 +1,6 @@
 #include "FileLookup.h"
 
+#include "ArchiveCatalogue.h"
 #include "FileOpening.h"
 #include "FolderLayout.h"
 #include "FolderListings.h"
@@ -69,6 +70,51 @@ QStringList nameParts(const QString& name, FileRole role, const QString& shown)
     return parts;
 }
 
+// The file `parts` names in a catalogue in an archive, found as Walk finds one in a folder: each
+// part by its exact name first, else by the one entry that differs from it in letter case
+// alone; several such entries are a failure that names them all. The archive holds no link that
+// is followed: an unzipper on Windows makes none.
+FoundFile foundInArchive(const ArchiveCatalogue& archive, const QStringList& parts, FileRole role,
+                         const QString& shown)
+{
+    FoundFile found = FoundFileMaker::make();
+    found.path = shown;
+    QString path;
+    for (const QString& part : parts) {
+        const QStringList* names = archive.names(path);
+        if (!names)
+            throw FileFailure::missing(role, shown);
+        QString name = part;
+        if (!names->contains(part)) {
+            QStringList same;
+            for (const QString& entry : *names)
+                if (SameNameIgnoringCase(entry, part))
+                    same.append(entry);
+            if (same.size() > 1)
+                throw CaseTwinsFailure(part, same, role, shown);
+            if (same.isEmpty())
+                throw FileFailure::missing(role, shown);
+            name = same.first();
+            found.exactName = false;
+        }
+        found.parts.append(name);
+        path = path.isEmpty() ? name : path + u'/' + name;
+    }
+    switch (archive.kind(path)) {
+    case ArchiveCatalogue::Kind::File:
+        break;
+    case ArchiveCatalogue::Kind::Folder:
+        Refuse(role, shown, QStringLiteral("a folder stands in its place"));
+    case ArchiveCatalogue::Kind::Link:
+        Refuse(role, shown,
+               QStringLiteral("it is a symbolic link, which an unzipper on Windows makes none of"));
+    case ArchiveCatalogue::Kind::Missing:
+        throw FileFailure::missing(role, shown);
+    }
+    found.entryBytes = std::make_shared<const QByteArray>(archive.read(path, role, shown));
+    return found;
+}
+
 // The catalogue folder as opened at start; throws the failure of its opening when it was not.
 std::shared_ptr<const OpenFolder> catalogueFolder(const FolderLayout& folders, FileRole role,
                                                   const QString& shown)
@@ -114,11 +160,18 @@ void nameAsListed(FoundFile& found, const QString& folder, const QStringList& as
 
 } // namespace
 
+QStringList NameParts(const QString& name, FileRole role, const QString& shown)
+{
+    return nameParts(name, role, shown);
+}
+
 FoundFile FindCatalogueFile(const FolderLayout& folders, const QString& name, FileRole role,
                             FolderListings* listings)
 {
     const QString shown = folders.catalogueFile(name);
     const QStringList parts = nameParts(name, role, shown);
+    if (folders.archive)
+        return foundInArchive(*folders.archive, parts, role, shown);
     FoundFile found =
         foundFrom(Walk(catalogueFolder(folders, role, shown), parts, WalkBounds::Catalogue,
                        WalkEnd::OpenFile, role, shown, listings));
@@ -135,6 +188,8 @@ FoundFile FindSightFile(const FolderLayout& folders, const QString& sight, const
     // The sight's name may not lead out of "Sights", so its parts are resolved on their own.
     const QStringList parts =
         QStringList{CatalogueName::SightsFolder} + nameParts(name, role, shown);
+    if (folders.archive)
+        return foundInArchive(*folders.archive, parts, role, shown);
     FoundFile found =
         foundFrom(Walk(catalogueFolder(folders, role, shown), parts, WalkBounds::Catalogue,
                        WalkEnd::OpenFile, role, shown, listings));
@@ -147,6 +202,17 @@ QString FindSightsFolder(const FolderLayout& folders, FolderListings* listings)
 {
     const FileRole role = FileRole::Sight;
     const QString& name = CatalogueName::SightsFolder;
+    if (folders.archive) {
+        const QStringList* names = folders.archive->names(QString());
+        QStringList same;
+        for (const QString& entry : *names)
+            if (entry == name || SameNameIgnoringCase(entry, name))
+                same.append(entry);
+        const QString found = same.contains(name) ? name : same.value(0);
+        if (same.size() > 1 && found != name)
+            throw CaseTwinsFailure(name, same, role, folders.SightsFolder);
+        return folders.archive->kind(found) == ArchiveCatalogue::Kind::Folder ? found : QString();
+    }
     const OpenFolder& data = *catalogueFolder(folders, role, folders.SightsFolder);
     // Looked for as a place: what stands there is told when its files are looked for.
     QString found = name;

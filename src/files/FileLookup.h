@@ -50,12 +50,19 @@ struct FoundFile {
     QStringList parts;
     bool exactName = true; // false: some part of `parts` differs in letter case from the name
     std::shared_ptr<OpenedFile> file; // the regular file, open for reading
+    // In an archive (FolderLayout::archive), the entry's bytes instead, read up to its bound.
+    std::shared_ptr<const QByteArray> entryBytes;
 
 private:
     // Made only by the lookup, so a found file is one that was a regular file when found.
     FoundFile() = default;
     friend class FoundFileMaker;
 };
+
+// The parts of `name` as Windows resolves it, by the rules above: "\\" and "/" separate, "."
+// is dropped and ".." takes back the part before; throws BadFileName for `role`, shown as
+// `shown`, for a name that is absolute, leads out of its folder or holds what no name can.
+QStringList NameParts(const QString& name, FileRole role, const QString& shown);
 
 // The catalogue's files, found from the folder layout's open catalogue folder; each throws
 // FileFailure for `role`, also when that folder could not be opened.

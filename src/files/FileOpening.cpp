@@ -1,5 +1,7 @@
 #include "FileOpening.h"
 
+#include <QBuffer>
+
 void Refuse(FileRole role, const QString& shown, const QString& why)
 {
     const QString what = role == FileRole::InstalledGunsight
@@ -39,4 +41,20 @@ void OpenForReading(QFile& file, const FileToRead& source, FileRole role, QIODev
     QString reason;
     if (!opened->openInto(file, mode, reason))
         Refuse(role, source.path(), reason);
+}
+
+std::unique_ptr<QIODevice> OpenDeviceForReading(const FileToRead& source, FileRole role,
+                                                QIODevice::OpenMode mode)
+{
+    if (const std::shared_ptr<const QByteArray>& bytes = source.entryBytes()) {
+        // Shared, not copied: the buffer only reads them.
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(*bytes);
+        if (!buffer->open(mode & ~QIODevice::Unbuffered))
+            Refuse(role, source.path(), buffer->errorString());
+        return buffer;
+    }
+    auto file = std::make_unique<RegularFile>();
+    OpenForReading(*file, source, role, mode);
+    return file;
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class ArchiveCatalogue;
+
 // The names the layout fixes, in one place: the window, zrv-check, the lookup and the path
 // builders of FolderLayout all take them from here.
 namespace CatalogueName
@@ -34,6 +36,9 @@ struct FolderLayout {
     std::shared_ptr<const OpenFolder> sim;  // the simulator's folder, opened; null when it is not
     FolderEntry dataEntry;                  // what stood at the catalogue folder when it was opened
     FolderEntry simEntry; // what stood at the simulator's folder when it was opened
+    // A catalogue in an archive (zrv-check's): its files are found among the archive's entries,
+    // and `data` and `sim` are null (ArchiveFolders).
+    std::shared_ptr<const ArchiveCatalogue> archive;
 
     // The paths a report shows for the catalogue's files: `name` in the catalogue folder, and a
     // sight's file of `extension` (".spt", ".bmp") in its Sights folder.

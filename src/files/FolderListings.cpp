@@ -1,7 +1,30 @@
 #include "FolderListings.h"
 
+#include "ArchiveCatalogue.h"
 #include "FileNameCase.h"
 #include "OpenFolder.h"
+
+#include <QFileInfo>
+
+FolderListings::FolderListings(std::shared_ptr<const ArchiveCatalogue> archive, QString dataFolder)
+    : archive_(std::move(archive)), dataFolder_(std::move(dataFolder))
+{
+}
+
+QString FolderListings::inArchive(const QString& folder) const
+{
+    return folder == dataFolder_ ? QString() : folder.mid(dataFolder_.size() + 1);
+}
+
+bool FolderListings::isFile(const QString& folder, QChar separator, const QString& name) const
+{
+    if (archive_) {
+        const QString inside = inArchive(folder);
+        return archive_->kind(inside.isEmpty() ? name : inside + u'/' + name) ==
+               ArchiveCatalogue::Kind::File;
+    }
+    return QFileInfo(folder + separator + name).isFile();
+}
 
 FolderListings::Listing& FolderListings::listing(const QString& folder, const OpenFolder* opened)
 {
@@ -9,7 +32,12 @@ FolderListings::Listing& FolderListings::listing(const QString& folder, const Op
     if (found != listings_.end())
         return *found;
     Listing listing;
-    if (opened) {
+    if (archive_) {
+        if (const QStringList* names = archive_->names(inArchive(folder)))
+            listing.names = *names;
+        else
+            listing.reason = QStringLiteral("no folder");
+    } else if (opened) {
         listing.names = opened->names(listing.reason);
     } else {
         FolderEntry entry;

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class ArchiveCatalogue;
 class OpenFolder;
 
 // The names in folders, each folder listed on the first ask and kept, for a run that looks up
@@ -17,6 +19,11 @@ class OpenFolder;
 class FolderListings
 {
 public:
+    FolderListings() = default;
+    // For a catalogue in an archive, whose folder is shown as `dataFolder` (ArchiveFolders): the
+    // folders below it are listed from the archive's entries.
+    FolderListings(std::shared_ptr<const ArchiveCatalogue> archive, QString dataFolder);
+
     // The names in `folder`, "." and ".." left out; nullptr when it cannot be listed, with the
     // system's reason.
     const QStringList* names(const QString& folder, QString& reason);
@@ -26,6 +33,9 @@ public:
     // The same for a folder that is open already, listed through it.
     const QStringList* sameIgnoringCase(const OpenFolder& folder, QStringView name,
                                         QString& reason);
+
+    // Whether `name` in `folder` is a regular file, or a link to one.
+    bool isFile(const QString& folder, QChar separator, const QString& name) const;
 
 private:
     struct Listing {
@@ -41,4 +51,8 @@ private:
     static const QStringList* sameIn(const Listing& listing, QStringView name, QString& reason);
 
     QHash<QString, Listing> listings_;
+    std::shared_ptr<const ArchiveCatalogue> archive_;
+    QString dataFolder_;
+    // The folder `folder` in the archive, as ArchiveCatalogue names it.
+    QString inArchive(const QString& folder) const;
 };

@@ -38,16 +38,21 @@ QString EntryInOtherCase(const OpenFolder& folder, const QString& part, FileRole
         if (SameNameIgnoringCase(name, part))
             found.append(name);
     }
-    if (found.size() > 1) {
-        found.sort();
-        for (QString& name : found)
-            name = Quoted(name);
-        throw FileFailure(FailureCode::PathFileAccessError, role, shown,
-                          QStringLiteral("there is no %1, and %2 differ from it only in letter "
-                                         "case, so which one is meant is unclear")
-                              .arg(Quoted(part), found.join(QStringLiteral(", "))));
-    }
+    if (found.size() > 1)
+        throw CaseTwinsFailure(part, found, role, shown);
     return found.isEmpty() ? QString() : found.first();
+}
+
+FileFailure CaseTwinsFailure(const QString& part, QStringList found, FileRole role,
+                             const QString& shown)
+{
+    found.sort();
+    for (QString& name : found)
+        name = Quoted(name);
+    return FileFailure(FailureCode::PathFileAccessError, role, shown,
+                       QStringLiteral("there is no %1, and %2 differ from it only in letter "
+                                      "case, so which one is meant is unclear")
+                           .arg(Quoted(part), found.join(QStringLiteral(", "))));
 }
 
 namespace

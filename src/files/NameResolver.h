@@ -68,3 +68,7 @@ WalkResult Walk(std::shared_ptr<const OpenFolder> start, const QStringList& part
 // "" when there is none. Several such entries are a failure that names them all.
 QString EntryInOtherCase(const OpenFolder& folder, const QString& part, FileRole role,
                          const QString& shown, FolderListings* listings);
+// The failure of `part`, which is not there while several entries `found` differ from it only
+// in letter case: every lookup, in a folder or in an archive, words it so.
+FileFailure CaseTwinsFailure(const QString& part, QStringList found, FileRole role,
+                             const QString& shown);

@@ -8,10 +8,9 @@
 QImage ReadPreviewPicture(const FileToRead& source, FileRole role)
 {
     // Opened here, not by the image reader, which calls every file it cannot open missing.
-    RegularFile file;
-    OpenForReading(file, source, role);
+    const std::unique_ptr<QIODevice> file = OpenDeviceForReading(source, role);
     const QString& path = source.path();
-    QImageReader reader(&file);
+    QImageReader reader(file.get());
     QImage picture = reader.read();
     if (!picture.isNull())
         return picture;

@@ -13,7 +13,8 @@ outside=$(grep -v '^ZRV/' <<<"$entries" || true)
 [ -z "$outside" ] || fail "entries outside the folder ZRV: $outside"
 # Qt's bundled libjpeg is linked in for JPEG previews, and its licences ask to be carried.
 for file in "${programs[@]}" README.txt LICENSE.txt Qt/LGPL-3.0.txt Qt/GPL-3.0.txt Qt/SOURCE \
-    Qt/3rdparty/libjpeg-LICENSE.txt Qt/3rdparty/libjpeg-ijg-license.txt; do
+    Qt/3rdparty/libjpeg-LICENSE.txt Qt/3rdparty/libjpeg-ijg-license.txt libzip/LICENSE.txt \
+    libzip/zlib-copyright.txt; do
     grep -qx "ZRV/$file" <<<"$entries" || fail "no ZRV/$file"
 done
 found=$(grep -ci '\.exe$' <<<"$entries")

@@ -126,6 +126,28 @@ scenario_checker_letter_case() {
         fail "zrv-check says: $found"
 }
 
+# The Linux test's table of zip archives (tests/tst_zip_check.cpp, which holds it to its own
+# rows): each archive of fuzz/seeds-zip, checked by zrv-check.exe, prints what its file in
+# zip-table/ says, line for line, and ends with its status.
+scenario_checker_zip_table() {
+    [ -n "$HELPER" ] || fail "no checker given"
+    local here table seeds expected row status found count=0
+    here=$(dirname "${BASH_SOURCE[0]}")
+    table=$here/zip-table
+    seeds=$here/../../fuzz/seeds-zip
+    for expected in "$table"/*.txt; do
+        row=$(basename "$expected" .txt)
+        cp "$seeds/$row.zip" "$E2E_ROOT/p.zip" || fail "no archive for the row $row"
+        status=0
+        (cd "$E2E_ROOT" && wine "$HELPER" p.zip) >"$E2E_ROOT/zip.out" 2>"$E2E_ROOT/zip.err" ||
+            status=$?
+        found=$(tr -d '\r' <"$E2E_ROOT/zip.out" && echo "status $status")
+        [ "$found" = "$(cat "$expected")" ] || fail "$row: zrv-check.exe says: $found"
+        count=$((count + 1))
+    done
+    [ "$count" = 17 ] || fail "the table has $count rows, not 17"
+}
+
 # Pictures of every kind a catalogue may hold: the helper holds the checker and the window's
 # reader against the table the Linux tests use.
 scenario_pictures_as_the_window_reads_them() {
