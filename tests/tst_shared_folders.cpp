@@ -131,6 +131,19 @@ private:
     pid_t pid_ = -1;
 };
 
+// Picks a sight in `form` and presses Load Gunsight `loads` times while another user's process
+// exchanges `gunsight` with `flip` over and over; "" or what went wrong with that process.
+QString loadWhileSwapped(QWidget* form, int loads, const QString& gunsight, const QString& flip)
+{
+    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
+    Swapper swapper(gunsight, flip);
+    if (!swapper.started())
+        return QStringLiteral("the other user's process did not start");
+    for (int i = 0; i < loads; ++i)
+        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
+    return swapper.stop() ? QString() : QStringLiteral("the other user's process did not run");
+}
+
 } // namespace
 
 bool TestSharedFolders::needRoot()
@@ -302,12 +315,8 @@ void TestSharedFolders::gunsightSwappedForALinkMeanwhile()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
-    Swapper swapper(catalogue_->gunsightTarget(), flip);
-    QVERIFY(swapper.started());
-    for (int i = 0; i < Loads; ++i)
-        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QVERIFY2(swapper.stop(), "the other user's process did not run");
+    const QString problem = loadWhileSwapped(form, Loads, catalogue_->gunsightTarget(), flip);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     struct stat st {
     };
@@ -684,12 +693,8 @@ void TestSharedFolders::playersLinkSwappedForAnotherUsersLink()
     DialogRecorder dialogs;
     auto* form = new Form1;
     form->Form_Load();
-    PickSight(form, QStringLiteral("RAF"), QStringLiteral("Hurricane"), QStringLiteral("1939"));
-    Swapper swapper(catalogue_->gunsightTarget(), flip);
-    QVERIFY(swapper.started());
-    for (int i = 0; i < Loads; ++i)
-        QTest::mouseClick(ControlOf<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QVERIFY2(swapper.stop(), "the other user's process did not run");
+    const QString problem = loadWhileSwapped(form, Loads, catalogue_->gunsightTarget(), flip);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     QCOMPARE(contentOf(outside("victim")), QByteArray("root's private file"));
     QCOMPARE(QDir(elsewhere_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

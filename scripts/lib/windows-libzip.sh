@@ -19,18 +19,10 @@ zrv_libzip_source_version() {
     dpkg-query -W -f='${source:Version}' libzip-dev
 }
 
-# zrv_fetch_libzip_source DIR: unpacks Debian's libzip source into DIR with apt-get source, through
-# a private source list and state as Qt's is fetched: the machine's apt configuration stays.
+# zrv_fetch_libzip_source DIR: unpacks Debian's libzip source, the Linux build's, into DIR, as
+# Qt's is fetched.
 zrv_fetch_libzip_source() {
-    local dir=$1 apt=$1/apt
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" &&
-        zrv_qt_source_list /etc/apt "$apt" || return 1
-    local options=(-o "Dir::Etc::SourceList=$apt/sources.list"
-                   -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-                   -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-                   -o APT::Sandbox::User=root)
-    apt-get "${options[@]}" -qq update &&
-        (cd "$dir" && apt-get "${options[@]}" -qq source "libzip=$(zrv_libzip_source_version)")
+    zrv_fetch_debian_source "$1" "libzip=$(zrv_libzip_source_version)"
 }
 
 # zrv_windows_libzip_prefix: where this libzip is cached.

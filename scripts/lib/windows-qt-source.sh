@@ -25,11 +25,11 @@ zrv_qt_source_list() {
     done
 }
 
-# zrv_fetch_qt_source DIR: unpacks Debian's qt6-base source into DIR with apt-get source, from
-# the archives and suites the machine's apt already uses, through a private source list and
-# private state: the machine's apt configuration stays as it is.
-zrv_fetch_qt_source() {
-    local dir=$1 apt=$1/apt
+# zrv_fetch_debian_source DIR SOURCE=VERSION: unpacks that Debian source package into DIR with
+# apt-get source, from the archives and suites the machine's apt already uses, through a
+# private source list and private state: the machine's apt configuration stays as it is.
+zrv_fetch_debian_source() {
+    local dir=$1 wanted=$2 apt=$1/apt
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" &&
         zrv_qt_source_list /etc/apt "$apt" || return 1
     local options=(-o "Dir::Etc::SourceList=$apt/sources.list"
@@ -37,7 +37,12 @@ zrv_fetch_qt_source() {
                    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                    -o APT::Sandbox::User=root)
     apt-get "${options[@]}" -qq update &&
-        (cd "$dir" && apt-get "${options[@]}" -qq source "qt6-base=$(zrv_qt_source_version)")
+        (cd "$dir" && apt-get "${options[@]}" -qq source "$wanted")
+}
+
+# zrv_fetch_qt_source DIR: unpacks Debian's qt6-base source, the host Qt's, into DIR.
+zrv_fetch_qt_source() {
+    zrv_fetch_debian_source "$1" "qt6-base=$(zrv_qt_source_version)"
 }
 
 # zrv_collect_qt_licences SOURCE DIR: Qt's licence, those of the third-party code it bundles,
