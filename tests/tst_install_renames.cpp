@@ -199,7 +199,7 @@ void TestInstallRenames::namedNewFileIsLockedWhileWritten()
     QCOMPARE(simEntries(), (QStringList{"gunsight.spt", "tool"}));
 }
 
-// The name's random part is what keeps another user from taking it first: all of its 64 bits.
+// The name's random suffix is what keeps another user from taking it first: all of its 64 bits.
 void TestInstallRenames::namedNewFilesAreUnguessable()
 {
     race("named, lock checked");

@@ -40,7 +40,7 @@ struct TargetPlace {
 // sixteen random hexadecimal digits.
 QString LeftoverName(const QString& target, qint64 pid);
 
-// The names in `folder` of LeftoverName's form for `target` (also without the random part, as
+// The names in `folder` of LeftoverName's form for `target` (also without the random suffix, as
 // older versions made them) whose process no longer runs; this process counts as ended, as it
 // writes no new file meanwhile.
 QStringList LeftoversOfEndedProcesses(const OpenFolder& folder, const QString& target);
